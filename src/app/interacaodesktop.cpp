@@ -44,9 +44,9 @@ void InteracaoDesktop::mensagem(const QString &texto, Icone icone, const QString
     caixa.exec();
 }
 
-bool InteracaoDesktop::pergunta(const QString &texto, const QString &titulo)
+bool InteracaoDesktop::pergunta(const QString &texto, const QString &titulo, Icone icone)
 {
-    QMessageBox caixa(QMessageBox::Question, titulo, textoParaCaixa(texto), QMessageBox::NoButton,
+    QMessageBox caixa(iconeDaCaixa(icone), titulo, textoParaCaixa(texto), QMessageBox::NoButton,
                       QApplication::activeWindow());
     caixa.setTextFormat(Qt::PlainText);
     QPushButton *sim = caixa.addButton(QStringLiteral("Sim"), QMessageBox::YesRole);

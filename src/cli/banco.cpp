@@ -24,7 +24,7 @@ public:
         m_erros << QString(texto).replace(QLatin1Char('\r'), QLatin1Char('\n')) << '\n';
         m_erros.flush();
     }
-    bool pergunta(const QString &texto, const QString &) override
+    bool pergunta(const QString &texto, const QString &, Icone) override
     {
         m_erros << texto << " [Não]\n";
         m_erros.flush();

@@ -99,9 +99,9 @@ public:
         t.replace(QLatin1Char('\r'), QLatin1Char(' '));
         m_saida << t << Qt::endl;
     }
-    bool pergunta(const QString &texto, const QString &titulo) override
+    bool pergunta(const QString &texto, const QString &titulo, Icone icone) override
     {
-        mensagem(texto, Icone::Pergunta, titulo);
+        mensagem(texto, icone, titulo);
         return false; // no questions in a scheduled run
     }
 

@@ -232,7 +232,8 @@ ResultadoCriacao TdmCriaBanco::CriaBanco(bool perguntar)
 {
     if (perguntar &&
         !pergunta(QStringLiteral("Banco de dados não encontrado. Deseja criar novo banco? Isso poderá levar "
-                                 "alguns minutos."))) {
+                                 "alguns minutos."),
+                  tituloAviso(), Icone::Informacao)) {
         informa(QStringLiteral(
             "O sistema será finalizado, pois é obrigatório ter um banco de dados disponível!"));
         return ResultadoCriacao::Recusado;

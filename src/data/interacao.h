@@ -9,15 +9,23 @@
 
 namespace kelvo {
 
-enum class Icone { Informacao, Aviso, Erro, Pergunta, Nenhum };
+enum class Icone
+{
+    Informacao,
+    Aviso,
+    Erro,
+    Pergunta,
+    Nenhum
+};
 
 class Interacao
 {
 public:
     virtual ~Interacao() = default;
     virtual void mensagem(const QString &texto, Icone icone, const QString &titulo) = 0;
-    // Yes/No question; true for Yes.
-    virtual bool pergunta(const QString &texto, const QString &titulo) = 0;
+    // Yes/No question; true for Yes.  Most questions carry the question icon;
+    // a few (the database creation) carry another.
+    virtual bool pergunta(const QString &texto, const QString &titulo, Icone icone) = 0;
 };
 
 // The process-wide interaction; a recorder that answers "No" until one is set.
@@ -35,7 +43,7 @@ void avisa(const QString &texto, const QString &titulo = tituloAviso());
 void erro(const QString &texto, const QString &titulo = tituloAviso());
 // A box with only an OK button and no icon.
 void mostra(const QString &texto, const QString &titulo = tituloAviso());
-bool pergunta(const QString &texto, const QString &titulo = tituloAviso());
+bool pergunta(const QString &texto, const QString &titulo = tituloAviso(), Icone icone = Icone::Pergunta);
 
 // Records every message and answers questions from a queue (then with
 // `respostaPadrao`).  Used by kelvo-rep and the tests.
@@ -51,7 +59,7 @@ public:
     };
 
     void mensagem(const QString &texto, Icone icone, const QString &titulo) override;
-    bool pergunta(const QString &texto, const QString &titulo) override;
+    bool pergunta(const QString &texto, const QString &titulo, Icone icone) override;
 
     QList<Mensagem> mensagens;
     QList<bool> respostas;

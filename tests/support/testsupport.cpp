@@ -15,9 +15,15 @@ PastaTeste::PastaTeste()
     abrirArquivoConfig(caminho() + QStringLiteral("sistema.INI"));
 }
 
-PastaTeste::~PastaTeste() { abrirArquivoConfig(QString()); }
+PastaTeste::~PastaTeste()
+{
+    abrirArquivoConfig(QString());
+}
 
-QString PastaTeste::caminho() const { return m_dir.path() + QLatin1Char('/'); }
+QString PastaTeste::caminho() const
+{
+    return m_dir.path() + QLatin1Char('/');
+}
 
 Servidor servidor()
 {
@@ -48,7 +54,7 @@ QSqlDatabase abre(const QString &nomeConexao, const QString &banco)
 {
     const Servidor s = servidor();
     QSqlDatabase db = QSqlDatabase::contains(nomeConexao) ? QSqlDatabase::database(nomeConexao, false)
-                                                         : QSqlDatabase::addDatabase("QMYSQL", nomeConexao);
+                                                          : QSqlDatabase::addDatabase("QMYSQL", nomeConexao);
     db.setHostName(s.host);
     db.setPort(s.porta);
     db.setUserName(s.usuario);
@@ -62,7 +68,8 @@ QSqlDatabase abre(const QString &nomeConexao, const QString &banco)
 
 BancoTeste::BancoTeste(const QString &prefixo)
 {
-    m_nome = QStringLiteral("%1_%2_%3").arg(prefixo).arg(QCoreApplication::applicationPid()).arg(++g_contador);
+    m_nome =
+        QStringLiteral("%1_%2_%3").arg(prefixo).arg(QCoreApplication::applicationPid()).arg(++g_contador);
     m_conexao = QStringLiteral("teste_") + m_nome;
 }
 
@@ -108,6 +115,31 @@ QVariant valor(QSqlDatabase db, const QString &sql)
     if (!q.exec(sql) || !q.next())
         return QVariant();
     return q.value(0);
+}
+
+void criaLayoutAntigo(QSqlDatabase db)
+{
+    static const char *const kLayoutAntigo[] = {
+        "create table tbcolaborador (idcolaborador int not null auto_increment, matricula char(20), codigo "
+        "char(6), "
+        "nome char(50), pis varchar(12), idempresa int, iddepto int, primary key (idcolaborador))",
+        "create table tbcolabrep (pis varchar(12) not null, codigocoletor varchar(20) not null default ' ', "
+        "primary key (pis, codigocoletor))",
+        "create table tbcoletor (idcoletor int not null auto_increment, descricao char(50), senha char(4), "
+        "ultimacoleta datetime, dadosultimacoleta char(30), cpfcnpj varchar(14), codigocoletor varchar(20), "
+        "idempresa int, portaserial int, primary key (idcoletor))",
+        "create table tbbackupafd (IdBackupAFD int not null auto_increment, datahora datetime not null, "
+        "IdPermisso int not null, Arquivo longblob not null, primary key (IdBackupAFD))",
+        "create table tbmemoriarep (idrep varchar(17) not null, mrp varchar(8) not null, conteudo text, "
+        "dthcoleta datetime not null, primary key (idrep, mrp))",
+        "create table tbpermisso (IDPERMISSO int not null auto_increment, login char(20), senha char(20), "
+        "usuario char(50), m1 char(1), m2 char(1), m3 char(1), m4 char(1), m5 char(1), m6 char(1), m7 "
+        "char(1), "
+        "primary key (IDPERMISSO))",
+    };
+
+    for (const char *c : kLayoutAntigo)
+        executa(db, QString::fromLatin1(c));
 }
 
 } // namespace kelvo::teste

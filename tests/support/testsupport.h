@@ -67,4 +67,9 @@ private:
 void executa(QSqlDatabase db, const QString &sql);
 QVariant valor(QSqlDatabase db, const QString &sql);
 
+// The tables of a release before the first upgrade level (users still in
+// tbpermisso with plain passwords, 5-digit PIS allowed, pages without the
+// conversion mark), for the upgrade and the login of a migrated user.
+void criaLayoutAntigo(QSqlDatabase db);
+
 } // namespace kelvo::teste

@@ -119,31 +119,6 @@ QString marcas(QSqlDatabase db)
         .join(QString());
 }
 
-// Tables of a release before the first upgrade level.
-const char *kLayoutAntigo[] = {
-    "create table tbcolaborador (idcolaborador int not null auto_increment, matricula char(20), codigo "
-    "char(6), "
-    "nome char(50), pis varchar(12), idempresa int, iddepto int, primary key (idcolaborador))",
-    "create table tbcolabrep (pis varchar(12) not null, codigocoletor varchar(20) not null default ' ', "
-    "primary key (pis, codigocoletor))",
-    "create table tbcoletor (idcoletor int not null auto_increment, descricao char(50), senha char(4), "
-    "ultimacoleta datetime, dadosultimacoleta char(30), cpfcnpj varchar(14), codigocoletor varchar(20), "
-    "idempresa int, portaserial int, primary key (idcoletor))",
-    "create table tbbackupafd (IdBackupAFD int not null auto_increment, datahora datetime not null, "
-    "IdPermisso int not null, Arquivo longblob not null, primary key (IdBackupAFD))",
-    "create table tbmemoriarep (idrep varchar(17) not null, mrp varchar(8) not null, conteudo text, "
-    "dthcoleta datetime not null, primary key (idrep, mrp))",
-    "create table tbpermisso (IDPERMISSO int not null auto_increment, login char(20), senha char(20), "
-    "usuario char(50), m1 char(1), m2 char(1), m3 char(1), m4 char(1), m5 char(1), m6 char(1), m7 char(1), "
-    "primary key (IDPERMISSO))",
-};
-
-void criaLayoutAntigo(QSqlDatabase db)
-{
-    for (const char *c : kLayoutAntigo)
-        executa(db, QString::fromLatin1(c));
-}
-
 } // namespace
 
 class TestEsquema : public QObject
@@ -236,6 +211,10 @@ private Q_SLOTS:
             QStringList({QStringLiteral("Banco de dados não encontrado. Deseja criar novo banco? Isso poderá "
                                         "levar alguns minutos."),
                          QStringLiteral("Banco de dados criado!")}));
+        // The question carries the information icon, not the question mark.
+        QVERIFY(g.mensagens[0].pergunta);
+        QCOMPARE(g.mensagens[0].icone, Icone::Informacao);
+        QCOMPARE(g.mensagens[0].titulo, QStringLiteral("Aviso"));
         QSqlDatabase db = b.conexao(false);
         QVERIFY(db.isOpen());
         QCOMPARE(valor(db, QStringLiteral("select versao from tbversao where nome = 'BD'")).toInt(), 11);
