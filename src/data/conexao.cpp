@@ -48,6 +48,39 @@ QString chaveOdbc(const QString &v)
     return v;
 }
 
+// The state a MySQL server reports with an error number (SQLSTATE).  The Qt
+// driver keeps only the number, so the usual ones are listed here; every
+// client-side error (20xx: unreachable, gone away) and most server errors
+// report the general state HY000.
+QString estadoMySQL(qint64 codigo)
+{
+    switch (codigo) {
+    case 1045:
+        return QStringLiteral("28000"); // access denied
+    case 1044:
+    case 1049:
+    case 1064:
+        return QStringLiteral("42000"); // no rights on / unknown database, syntax
+    case 1050:
+        return QStringLiteral("42S01");
+    case 1146:
+        return QStringLiteral("42S02");
+    case 1054:
+        return QStringLiteral("42S22");
+    case 1048:
+    case 1062:
+    case 1451:
+    case 1452:
+        return QStringLiteral("23000"); // integrity
+    case 1406:
+        return QStringLiteral("22001"); // data too long
+    case 1213:
+        return QStringLiteral("40001"); // deadlock
+    default:
+        return QStringLiteral("HY000");
+    }
+}
+
 } // namespace
 
 QString ErroBanco::textoCodigo() const
@@ -87,7 +120,7 @@ ErroBanco erroBanco(const QSqlError &e, Dialeto dialeto)
         r.mensagem = e.driverText().trimmed();
     if (dialeto == Dialeto::MySQL) {
         r.codigo = r.codigoNativo;
-        r.status = e.driverText().trimmed();
+        r.status = estadoMySQL(r.codigo);
         if (r.codigo == kMySQLLoginRecusado)
             r.tipo = ErroBanco::Tipo::LoginRecusado;
         else if (r.codigo == kMySQLBancoDesconhecido)

@@ -36,8 +36,8 @@ struct ErroBanco
     qint64 codigo = 0;
     qint64 codigoNativo = 0; // the driver's own number, as received
     QString mensagem;        // the server's / driver's text
-    // MySQL: the driver's state text; SQL Server: the code again (as the
-    // original client did).
+    // MySQL: the server's state (SQLSTATE, "HY000" for an unreachable
+    // server); SQL Server: the code again.
     QString status;
 
     bool ok() const { return tipo == Tipo::Nenhum; }

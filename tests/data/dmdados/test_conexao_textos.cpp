@@ -225,33 +225,39 @@ void TesteConexaoTextos::classificaErros_data()
     QTest::addColumn<QString>("texto");
     QTest::addColumn<int>("tipo");
     QTest::addColumn<qlonglong>("codigo");
+    // MySQL: the server's state for the number; SQL Server: the code again.
+    QTest::addColumn<QString>("status");
     QTest::newRow("mysql 1045") << 0 << "1045"
-                                << "Access denied for user" << int(ErroBanco::Tipo::LoginRecusado) << 1045LL;
+                                << "Access denied for user" << int(ErroBanco::Tipo::LoginRecusado) << 1045LL
+                                << QStringLiteral("28000");
     QTest::newRow("mysql 1049") << 0 << "1049"
-                                << "Unknown database 'x'" << int(ErroBanco::Tipo::BancoInexistente) << 1049LL;
+                                << "Unknown database 'x'" << int(ErroBanco::Tipo::BancoInexistente) << 1049LL
+                                << QStringLiteral("42000");
     QTest::newRow("mysql 2003") << 0 << "2003"
-                                << "Can't connect to server" << int(ErroBanco::Tipo::Outro) << 2003LL;
+                                << "Can't connect to server" << int(ErroBanco::Tipo::Outro) << 2003LL
+                                << QStringLiteral("HY000");
     QTest::newRow("sqlserver login") << 1 << "18456"
                                      << "[FreeTDS][SQL Server]Login failed for user 'sa'."
                                      << int(ErroBanco::Tipo::LoginRecusado)
-                                     << qlonglong(kHResultLoginRecusado);
+                                     << qlonglong(kHResultLoginRecusado) << QStringLiteral("0x80040E4D");
     QTest::newRow("sqlserver banco") << 1 << "4060"
                                      << "Cannot open database \"x\" requested by the login."
                                      << int(ErroBanco::Tipo::BancoInexistente)
-                                     << qlonglong(kHResultBancoInacessivel);
+                                     << qlonglong(kHResultBancoInacessivel) << QStringLiteral("0x80004005");
     QTest::newRow("sqlserver sem o banco")
         << 1 << "911"
         << "Database 'x' does not exist. Make sure that the name is "
            "entered correctly."
-        << int(ErroBanco::Tipo::BancoInexistente) << qlonglong(kHResultBancoInacessivel);
+        << int(ErroBanco::Tipo::BancoInexistente) << qlonglong(kHResultBancoInacessivel)
+        << QStringLiteral("0x80004005");
     QTest::newRow("sqlserver inacessivel")
         << 1 << "0"
         << "Unable to connect: Adaptive Server is unavailable or does "
            "not exist"
-        << int(ErroBanco::Tipo::Outro) << qlonglong(kHResultBancoInacessivel);
+        << int(ErroBanco::Tipo::Outro) << qlonglong(kHResultBancoInacessivel) << QStringLiteral("0x80004005");
     QTest::newRow("sqlserver outro") << 1 << "20009"
                                      << "Unable to connect: Adaptive Server is unavailable"
-                                     << int(ErroBanco::Tipo::Outro) << 20009LL;
+                                     << int(ErroBanco::Tipo::Outro) << 20009LL << QStringLiteral("20009");
 }
 
 void TesteConexaoTextos::classificaErros()
@@ -261,11 +267,13 @@ void TesteConexaoTextos::classificaErros()
     QFETCH(QString, texto);
     QFETCH(int, tipo);
     QFETCH(qlonglong, codigo);
+    QFETCH(QString, status);
     const ErroBanco e = erroBanco(
         QSqlError(QStringLiteral("driver"), texto, QSqlError::ConnectionError, nativo), Dialeto(dialeto));
     QCOMPARE(int(e.tipo), tipo);
     QCOMPARE(e.codigo, codigo);
     QCOMPARE(e.mensagem, texto);
+    QCOMPARE(e.status, status);
     QVERIFY(!e.ok());
 }
 
@@ -276,7 +284,7 @@ void TesteConexaoTextos::mensagemConexao()
                             Dialeto::MySQL);
     QCOMPARE(m.mensagemConexao(),
              QStringLiteral("Erro na Conexão ao banco de dados: 2003\r\rMensagem .............: "
-                            "Can't connect\r\rStatusCode ...........: Unable to connect"));
+                            "Can't connect\r\rStatusCode ...........: HY000"));
     ErroBanco s = erroBanco(QSqlError(QStringLiteral("x"), QStringLiteral("Login failed for user 'a'."),
                                       QSqlError::ConnectionError, QStringLiteral("18456")),
                             Dialeto::SQLServer);
