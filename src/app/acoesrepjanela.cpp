@@ -70,10 +70,7 @@ AcoesRep *instalaAcoesRep(TfmMain &janela)
     menuRep->addSeparator();
     QMenu *exibir = menuRep->addMenu(QStringLiteral("Exibir"));
     exibir->setObjectName(QStringLiteral("mnExibirRep"));
-    // The same actions as in "Configurações > Exibir": one check mark for both.
-    for (int modo = 0; modo < 3; ++modo)
-        if (QAction *a = janela.acaoVisualizacao(modo))
-            exibir->addAction(a);
+    janela.preencheMenuExibir(exibir, QStringLiteral("Icones grandes"));
 
     auto abreMenuRep = [&janela, menuRep](const QPoint &global) {
         if (janela.idColetorSelecionado() <= 0)

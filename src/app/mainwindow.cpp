@@ -1,5 +1,5 @@
-#include "app/acoesoperacoes.h"
 #include "app/mainwindow.h"
+#include "app/acoesoperacoes.h"
 
 #include "app/acoesrep.h"
 #include "app/splash.h"
@@ -101,7 +101,7 @@ TfmMain::TfmMain(const QSqlDatabase &conexao, QWidget *parent) : QMainWindow(par
             [this] { Q_EMIT selecaoMudou(idColetorSelecionado() != 0); });
 
     criaMenus();
-    instalaAcoesRep(*this); // device actions: buttons, toolbar, REP menu
+    instalaAcoesRep(*this);       // device actions: buttons, toolbar, REP menu
     instalaAcoesOperacoes(*this); // collection, employer, re-issue, manual
     aplicaVisualizacao(2);
 }
@@ -118,16 +118,7 @@ void TfmMain::criaMenus()
     m_menuConfiguracoes->setObjectName(QStringLiteral("mnConfiguracoes"));
     m_menuExibir = m_menuConfiguracoes->addMenu(QStringLiteral("Exibir"));
     m_menuExibir->setObjectName(QStringLiteral("mnExibir"));
-    auto *grupo = new QActionGroup(this);
-    const QStringList nomes{QStringLiteral("Ícones grandes"), QStringLiteral("Lista"),
-                            QStringLiteral("Detalhes")};
-    for (int modo = 0; modo < nomes.size(); ++modo) {
-        QAction *a = m_menuExibir->addAction(nomes[modo]);
-        a->setCheckable(true);
-        grupo->addAction(a);
-        connect(a, &QAction::triggered, this, [this, modo] { escolheVisualizacao(modo); });
-        m_acoesVisualizacao << a;
-    }
+    preencheMenuExibir(m_menuExibir, QStringLiteral("Ícones grandes"));
 
     m_menuAjuda = menuBar()->addMenu(QStringLiteral("Ajuda"));
     m_menuAjuda->setObjectName(QStringLiteral("mnAjuda"));
@@ -141,9 +132,18 @@ void TfmMain::criaMenus()
     m_barra->setMovable(false);
 }
 
-QAction *TfmMain::acaoVisualizacao(int modo) const
+void TfmMain::preencheMenuExibir(QMenu *menu, const QString &nomeIcones)
 {
-    return modo >= 0 && modo < m_acoesVisualizacao.size() ? m_acoesVisualizacao[modo] : nullptr;
+    auto *grupo = new QActionGroup(menu);
+    const QStringList nomes{nomeIcones, QStringLiteral("Lista"), QStringLiteral("Detalhes")};
+    for (int modo = 0; modo < nomes.size(); ++modo) {
+        QAction *a = menu->addAction(nomes[modo]);
+        a->setCheckable(true);
+        a->setChecked(modo == m_modo);
+        grupo->addAction(a);
+        connect(a, &QAction::triggered, this, [this, modo] { escolheVisualizacao(modo); });
+    }
+    m_gruposVisualizacao << grupo;
 }
 
 void TfmMain::aplicaVisualizacao(int modo)
@@ -173,8 +173,8 @@ void TfmMain::aplicaVisualizacao(int modo)
         return; // any other stored value keeps the current look
     }
     m_modo = modo;
-    if (QAction *a = acaoVisualizacao(modo))
-        a->setChecked(true);
+    for (QActionGroup *g : std::as_const(m_gruposVisualizacao))
+        g->actions().at(modo)->setChecked(true);
 }
 
 void TfmMain::escolheVisualizacao(int modo)

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QSqlDatabase>
 
+class QActionGroup;
 class QListView;
 class QMenu;
 class QStackedWidget;
@@ -48,7 +49,10 @@ public:
     QMenu *menuConfiguracoes() const { return m_menuConfiguracoes; }
     QMenu *menuExibir() const { return m_menuExibir; }
     QMenu *menuAjuda() const { return m_menuAjuda; }
-    QAction *acaoVisualizacao(int modo) const;
+    // Fills an "Exibir" menu with the three view modes; every such menu keeps
+    // its check mark in step with the others.  The REP menu writes "Icones
+    // grandes" without the accent.
+    void preencheMenuExibir(QMenu *menu, const QString &nomeIcones);
     QToolBar *barraFerramentas() const { return m_barra; }
 
     // Asks before the window closes; false keeps it open.
@@ -76,7 +80,7 @@ private:
     QMenu *m_menuConfiguracoes = nullptr;
     QMenu *m_menuExibir = nullptr;
     QMenu *m_menuAjuda = nullptr;
-    QList<QAction *> m_acoesVisualizacao;
+    QList<QActionGroup *> m_gruposVisualizacao; // one per "Exibir" menu
     int m_modo = 2;
     QToolBar *m_barra = nullptr;
     bool m_primeiraExibicao = true;

@@ -1,7 +1,7 @@
 // The device actions in the main window: enabled only with a REP selected, the
 // REP menu refusing to open without one, and the two "Exibir" menus in step.
-#include "app/acoesrep.h"
 #include "app/acoesoperacoes.h"
+#include "app/acoesrep.h"
 #include "app/mainwindow.h"
 #include "data/criabanco.h"
 #include "data/dmdados.h"
@@ -181,6 +181,14 @@ void TestJanelaAcoes::visualizacaoListaNosDoisMenus()
     const QMenu *exibirConfig = m_janela->menuExibir();
     const QMenu *exibirRep = m_janela->findChild<QMenu *>("mnExibirRep");
     QVERIFY(exibirRep);
+    auto textos = [](const QMenu *m) {
+        QStringList t;
+        for (const QAction *a : m->actions())
+            t << a->text();
+        return t;
+    };
+    QCOMPARE(textos(exibirConfig), QStringList({"Ícones grandes", "Lista", "Detalhes"}));
+    QCOMPARE(textos(exibirRep), QStringList({"Icones grandes", "Lista", "Detalhes"}));
     QCOMPARE(marcado(exibirConfig), QStringLiteral("Lista"));
     QCOMPARE(marcado(exibirRep), QStringLiteral("Lista"));
 
@@ -192,14 +200,20 @@ void TestJanelaAcoes::visualizacaoListaNosDoisMenus()
     QCOMPARE(marcado(exibirConfig), QStringLiteral("Detalhes"));
     QCOMPARE(marcado(exibirRep), QStringLiteral("Detalhes"));
     QVERIFY(m_janela->lvEquipamentos()->isVisible());
+    // And back through the other menu: the large icons, marked in both.
+    exibirConfig->actions().at(0)->trigger();
+    QCOMPARE(ArquivoConfig().leInteiro("CONFIG", "VISUALIZACAO", -1), 0);
+    QCOMPARE(marcado(exibirConfig), QStringLiteral("Ícones grandes"));
+    QCOMPARE(marcado(exibirRep), QStringLiteral("Icones grandes"));
 }
 
 void TestJanelaAcoes::entradasPresentes()
 {
     m_janela = std::make_unique<TfmMain>(m_dm->ConexaoBD());
     const QMenu *menuRep = m_janela->findChild<QMenu *>("mnRep");
-    QCOMPARE(textos(menuRep), (QStringList{"Excluir", "Status do REP", "Enviar data/hora", "Enviar/Receber Empresa",
-                                           "Coletar AFD", "Diagnóstico (técnico)", "Exibir"}));
+    QCOMPARE(textos(menuRep),
+             (QStringList{"Excluir", "Status do REP", "Enviar data/hora", "Enviar/Receber Empresa",
+                          "Coletar AFD", "Diagnóstico (técnico)", "Exibir"}));
     // Relatórios stands before Ajuda; the manual ships beside the program.
     QStringList menus;
     for (QAction *a : m_janela->menuBar()->actions())

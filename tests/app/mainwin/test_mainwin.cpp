@@ -240,7 +240,8 @@ void TestMainWin::assistente_portaSerialEscolhida()
     QCOMPARE(vazio.portaSerialEscolhida(), -1);
     vazio.avancar();
     QCOMPARE(vazio.pagina(), int(TfmNovoRel::PaginaSerial));
-    QCOMPARE(m_gravada.mensagens.size(), 1);
+    QCOMPARE(m_gravada.textos(),
+             QStringList{QStringLiteral("Nenhuma porta serial foi encontrada neste computador.")});
 }
 
 // ---------------------------------------------------------- information window
