@@ -121,6 +121,7 @@ private Q_SLOTS:
     void loginCancelado();
     void loginSqlServerLeConexaoAdo();
     void loginComAspasEBarras();
+    void loginUsuarioMigrado();
     void loginSemSecaoBanco();
     void loginCriaBancoInexistente_data();
     void loginCriaBancoInexistente();
@@ -182,9 +183,10 @@ void TestConexao::testaConexaoInicial()
         QCOMPARE(int(g.mensagens[0].icone), icone);
         QCOMPARE(g.mensagens[0].titulo, QString("Aviso"));
         if (servidorFechado) {
-            // The client's number (2002 or 2003 by client library), its text, its state.
+            // The client's number (2002 or 2003 by client library), its text, and the
+            // general state HY000 that a server that cannot be reached reports.
             static const QRegularExpression forma("^Erro na Conexão ao banco de dados: 200[23]\r\rMensagem "
-                                                  "\\.{13}: .+\r\rStatusCode \\.{11}: .*$");
+                                                  "\\.{13}: .+\r\rStatusCode \\.{11}: HY000$");
             QVERIFY2(forma.match(g.mensagens[0].texto).hasMatch(), qPrintable(g.mensagens[0].texto));
         }
     }
@@ -465,6 +467,42 @@ void TestConexao::loginComAspasEBarras()
     QCOMPARE(g.textos(), QStringList({naoIdentificado, naoIdentificado, naoIdentificado}));
     QCOMPARE(dm.loginAtual(), login);
     QCOMPARE(dm.tbUsuario->valor("nomeusuario").toString(), QString("Aspas"));
+    dm.desconecta();
+}
+
+void TestConexao::loginUsuarioMigrado()
+{
+    // A database of a release before the upgrade levels: its users are in
+    // tbpermisso with plain passwords.  The login's connection upgrades it,
+    // and the users go on logging in with the passwords they had.
+    teste::PastaTeste pasta;
+    teste::BancoTeste banco;
+    {
+        QSqlDatabase db = banco.conexao(true);
+        teste::criaLayoutAntigo(db);
+        teste::executa(db, "insert into tbpermisso (login, senha, usuario, m1) values "
+                           "('MARIA', 'segredo', 'Maria da Silva', 'S')");
+    }
+    gravaIni(banco.nome(), true);
+    InteracaoGravada g;
+    InteracaoNoEscopo escopo(&g);
+    TdmDados dm;
+    Respostas r;
+    r.contas << qMakePair(QString("MARIA"), QString("SEGREDO")) << qMakePair(kUsuario, kSenha)
+             << qMakePair(QString("MARIA"), QString("segredo"));
+    // The program's start-up, from the settings written above.
+    JanelasInicio j;
+    j.pedeConfig = [](DadosConfigInicial &) { return false; };
+    j.pedeLogin = r.pede();
+    auto janela = iniciaSistema(dm, j);
+    QVERIFY2(janela, qPrintable(g.textos().join(" / ")));
+    QCOMPARE(r.mostrado, 3);
+    // The password is case-sensitive, and no administrator was added to an
+    // installation that had its own users.
+    const QString naoIdentificado = "Usuário ou Senha Não Identificados, Verifique !!!";
+    QCOMPARE(g.textos(), QStringList({naoIdentificado, naoIdentificado}));
+    QCOMPARE(dm.loginAtual(), QString("MARIA"));
+    QCOMPARE(dm.tbUsuario->valor("nomeusuario").toString(), QString("Maria da Silva"));
     dm.desconecta();
 }
 
