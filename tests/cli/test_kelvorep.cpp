@@ -180,7 +180,7 @@ void TestKelvoRep::rastro()
 
 void TestKelvoRep::semResposta()
 {
-    // With the specified timings: five repeats, six ticks, then an empty line.
+    // With the protocol's own timings: five repeats, six ticks, then an empty line.
     const QString onde = iniciaSimulador({"--tcp", "0", "--silent"});
     QString saida;
     QCOMPARE(executa({"--tcp", onde, "status"}, &saida), 1);

@@ -662,7 +662,7 @@ void TestEnviaRecebeEmpresa::janelaPelaChaveDoRep()
 }
 
 // Every case runs on both generations, each with the engine the program's
-// dispatch by model creates (the specified timings).
+// dispatch by model creates (the protocol's own timings).
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
