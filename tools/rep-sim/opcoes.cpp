@@ -24,13 +24,14 @@ QString usoSimulador()
         "defeitos (REP):\n"
         "  --silent               não responde nada\n"
         "  --ignore-requests      responde ao despertar, nunca ao pedido\n"
+        "  --ignore-after-pages N responde ao despertar, nunca ao pedido, depois de N páginas\n"
         "  --double-wake          responde ao despertar com \"!!\"\n"
         "  --late-wake MS  --late MS                responde tarde\n"
         "  --refuse MR|ME|MT      recusa relógio, funcionário e empregador com essa resposta\n"
         "  --garbage TEXTO  --extra-bytes N  --missing-bytes N  --status-size N\n"
         "  --drop-after N         derruba a linha depois de N pedidos respondidos\n"
         "  --drop-after-pages N   derruba a linha depois de N páginas\n"
-        "  --bad-checksum N       as próximas N páginas com soma errada (-1 = todas)\n"
+        "  --bad-checksum N       as próximas N páginas com um byte danificado (-1 = todas)\n"
         "  --pace BPS             bytes no ritmo da linha\n");
 }
 
@@ -146,6 +147,9 @@ bool aplicaOpcoesRep1(const QStringList &a, SimuladorRep1 &sim, QString *erro)
                 return false;
         } else if (x == QLatin1String("--drop-after-pages")) {
             if (!inteiro(&d.derrubaAposPaginas))
+                return false;
+        } else if (x == QLatin1String("--ignore-after-pages")) {
+            if (!inteiro(&d.ignoraAposPaginas))
                 return false;
         } else if (x == QLatin1String("--bad-checksum")) {
             if (!inteiro(&d.paginasSomaErrada))

@@ -157,6 +157,29 @@ void SimuladorRep1::lePty()
     }
 }
 
+int SimuladorRep1::velocidadePty() const
+{
+    termios t{};
+    if (m_escravo < 0 || ::tcgetattr(m_escravo, &t) != 0)
+        return 0;
+    switch (::cfgetospeed(&t)) {
+    case B9600:
+        return 9600;
+    case B19200:
+        return 19200;
+    case B38400:
+        return 38400;
+    case B57600:
+        return 57600;
+    case B115200:
+        return 115200;
+    case B230400:
+        return 230400;
+    default:
+        return -1; // a speed this list does not name
+    }
+}
+
 QList<QByteArray> SimuladorRep1::comandos() const
 {
     QList<QByteArray> r;
@@ -223,7 +246,8 @@ void SimuladorRep1::recebe(const QByteArray &dados)
         m_acordado = false;
         m_pedidos.append(pedido);
         Q_EMIT pedidoRecebido(pedido);
-        if (m_defeitos.ignoraPedidos)
+        if (m_defeitos.ignoraPedidos ||
+            (m_defeitos.ignoraAposPaginas >= 0 && m_paginasServidas >= m_defeitos.ignoraAposPaginas))
             continue;
         if ((m_defeitos.derrubaAposTrocas >= 0 && m_trocas >= m_defeitos.derrubaAposTrocas) ||
             (pedido.startsWith("MRP") && m_defeitos.derrubaAposPaginas >= 0 &&
@@ -356,7 +380,8 @@ QByteArray SimuladorRep1::responde(const QByteArray &p)
         for (char c : pagina)
             soma = quint16(soma + quint8(c));
         if (m_defeitos.paginasSomaErrada != 0) {
-            soma = quint16(soma + 1);
+            // The sum stays the intact page's: the damaged byte makes the check fail.
+            pagina[PosicaoByteDanificado] = char(pagina.at(PosicaoByteDanificado) ^ 0x01);
             if (m_defeitos.paginasSomaErrada > 0)
                 --m_defeitos.paginasSomaErrada;
         }

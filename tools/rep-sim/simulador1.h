@@ -60,6 +60,7 @@ struct DefeitosRep1
 {
     bool silencioso = false;     // never answers
     bool ignoraPedidos = false;  // answers the wake-up, never a request
+    int ignoraAposPaginas = -1;  // like ignoraPedidos once N memory pages were served
     bool despertarDuplo = false; // answers the wake-up with "!!"
     int atrasoDespertarMs = 0;   // the "!" comes this late
     int atrasoMs = 0;            // each reply to a request comes this late
@@ -70,8 +71,10 @@ struct DefeitosRep1
     int tamanhoStatus = 50;      // 50 or 52 (anything else to misbehave)
     int derrubaAposTrocas = -1;  // drops the line after answering N requests
     int derrubaAposPaginas = -1; // drops the line after serving N memory pages
-    int paginasSomaErrada = 0;   // the next N pages carry a wrong checksum (-1: every page)
-    int ritmoBps = 0;            // bytes paced at this line speed (0: at once)
+    // The next N pages (-1: every page) arrive with one data byte damaged while
+    // carrying the sum of the intact page, so their check fails.
+    int paginasSomaErrada = 0;
+    int ritmoBps = 0; // bytes paced at this line speed (0: at once)
 };
 
 class SimuladorRep1 : public QObject
@@ -107,6 +110,11 @@ public:
     // The reply the device gives to one complete request (before misbehaviour).
     QByteArray responde(const QByteArray &pedido);
     QByteArray respostaStatus() const;
+    // The pseudo-terminal's output speed in bit/s as the client left it (0 when
+    // there is no pseudo-terminal).
+    int velocidadePty() const;
+    // The byte a damaged page carries changed (see paginasSomaErrada).
+    static constexpr int PosicaoByteDanificado = 100;
 
 Q_SIGNALS:
     void pedidoRecebido(const QByteArray &pedido);
