@@ -34,6 +34,8 @@ MotorV1::MotorV1(const TemporizacaoV1 &tempos, QObject *parent) : MotorREP(paren
     connect(m_socket, &QTcpSocket::readyRead, this, [this] { recebe(m_socket->readAll(), false); });
 
     m_serial = new QSerialPort(this);
+    // The line's speed at creation; a speed index outside 0..3 keeps the current one.
+    m_serial->setBaudRate(VelocidadeInicialSerial);
     connect(m_serial, &QSerialPort::errorOccurred, this, &MotorV1::aoErroSerial);
     connect(m_serial, &QSerialPort::readyRead, this, [this] { recebe(m_serial->readAll(), true); });
 }
@@ -73,7 +75,8 @@ void MotorV1::iniciaStatus(const TParametrosComunicacao &p)
 }
 
 bool MotorV1::AcertaDataHora(const TParametrosComunicacao &p, const QString &dia, const QString &mes,
-                             const QString &ano, const QString &hora, const QString &minuto, const QString &segundo)
+                             const QString &ano, const QString &hora, const QString &minuto,
+                             const QString &segundo)
 {
     if (ocupado())
         return false;
@@ -90,8 +93,8 @@ bool MotorV1::AcertaDataHora(const TParametrosComunicacao &p, const QString &dia
     return true;
 }
 
-bool MotorV1::EnviaFuncionario(const TParametrosComunicacao &p, const QString &codigo, const QString &matricula,
-                               const QString &pis, const QString &nome, int acao)
+bool MotorV1::EnviaFuncionario(const TParametrosComunicacao &p, const QString &codigo,
+                               const QString &matricula, const QString &pis, const QString &nome, int acao)
 {
     if (ocupado())
         return false;
@@ -216,7 +219,8 @@ void MotorV1::abreLinkEAnuncia(const TParametrosComunicacao &p, int comando, boo
             }
         }
         if (!erro.isEmpty()) {
-            RetornoComunicacao = QStringLiteral("1;Não foi possível abrir a porta de comunicação. Mensagem: ") + erro;
+            RetornoComunicacao =
+                QStringLiteral("1;Não foi possível abrir a porta de comunicação. Mensagem: ") + erro;
             finalizaComunicacao();
             return;
         }
@@ -411,7 +415,8 @@ void MotorV1::terminaLeituraMT()
     if (ok)
         RetornoComunicacao = QStringLiteral("0;Leitura realizada com sucesso");
     else
-        RetornoComunicacao = QStringLiteral("8;Não foi possível gravar o arquivo. Mensagem: ") + f.errorString();
+        RetornoComunicacao =
+            QStringLiteral("8;Não foi possível gravar o arquivo. Mensagem: ") + f.errorString();
     m_tmTimeout.stop();
     finalizaComunicacao();
 }
@@ -450,7 +455,7 @@ void MotorV1::avalia()
         if (m_contagem == 3) {
             m_rastro.protocolo(QStringLiteral("|||| TRATARESPOSTA [") + nomeComando(m_comando) +
                                QStringLiteral("] ") + deCp1252(m_resposta));
-            const QString r = m_comando == CMD_ACERTADH   ? respostaAcertaDataHora(m_resposta)
+            const QString r = m_comando == CMD_ACERTADH    ? respostaAcertaDataHora(m_resposta)
                               : m_comando == CMD_ENVIAFUNC ? respostaFuncionario(m_resposta)
                                                            : respostaEmpregador(m_resposta);
             if (!r.isEmpty()) {
@@ -488,8 +493,8 @@ void MotorV1::avalia()
 
 void MotorV1::tickTimeout()
 {
-    m_rastro.log(QStringLiteral("TMTIMEOUT  ") + QString::number(m_comandoRepeticao) + QStringLiteral(" -  ") +
-                 nomeComando(m_comando));
+    m_rastro.log(QStringLiteral("TMTIMEOUT  ") + QString::number(m_comandoRepeticao) +
+                 QStringLiteral(" -  ") + nomeComando(m_comando));
     ++m_tentativas;
     defineSituacao(QStringLiteral("Sem resposta do terminal.... tentativa ") + QString::number(m_tentativas));
     if (m_tentativas >= m_tempos.ticksSemResposta) {
@@ -508,6 +513,12 @@ void MotorV1::tickTimeout()
         m_pausa.stop();
         iniciaStatus(m_parametros);
     } else if (m_comandoRepeticao == CMD_COLETAMRP) {
+        // Bounded for the same reason: each "!" to a repeated wake-up resets the ticks.
+        if (m_repeticoesColeta >= m_tempos.maxRepeticoesColeta) {
+            semResposta();
+            return;
+        }
+        ++m_repeticoesColeta;
         repeteColeta();
     }
 }

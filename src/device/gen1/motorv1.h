@@ -25,8 +25,8 @@ namespace kelvo {
 class ArmazemPaginas;
 class ColetaPaginas;
 
-// Every duration of the first-generation link, with its specified value.
-// Tests may pass shorter ones; the programs use these.
+// Every duration and repeat limit of the first-generation link, with the value
+// the protocol uses.  Tests may pass shorter ones; the programs use these.
 struct TemporizacaoV1
 {
     int tmTimeout = 2000;        // response tick, after the last byte or the previous tick
@@ -39,7 +39,13 @@ struct TemporizacaoV1
     int pausaEnvio = 300;        // before writing the request
     int esperaFechamento = 500;  // between closing the socket and the serial port
     int maxRepeticoesStatus = 5; // status repeats in one conversation (then: no answer)
+    // Page (or cache) requests repeated after silent ticks with no page read in
+    // between; then the collection ends as with a silent device (no answer).
+    int maxRepeticoesColeta = 5;
 };
+
+// The serial line's speed when the engine is created (bit/s).
+constexpr int VelocidadeInicialSerial = 115200;
 
 class MotorV1 : public MotorREP
 {
@@ -50,8 +56,9 @@ public:
     ~MotorV1() override;
 
     bool Status(const TParametrosComunicacao &p) override;
-    bool AcertaDataHora(const TParametrosComunicacao &p, const QString &dia, const QString &mes, const QString &ano,
-                        const QString &hora, const QString &minuto, const QString &segundo) override;
+    bool AcertaDataHora(const TParametrosComunicacao &p, const QString &dia, const QString &mes,
+                        const QString &ano, const QString &hora, const QString &minuto,
+                        const QString &segundo) override;
     bool EnviaFuncionario(const TParametrosComunicacao &p, const QString &codigo, const QString &matricula,
                           const QString &pis, const QString &nome, int acao) override;
     bool LeituraMT(const TParametrosComunicacao &p, const QString &arquivo) override;
@@ -80,12 +87,15 @@ public:
     int comandoAtual() const { return m_comando; }
     int comandoRepeticao() const { return m_comandoRepeticao; }
     int tentativas() const { return m_tentativas; }
+    // Time-out repeats of the current page or cache request of a collection.
+    int repeticoesColeta() const { return m_repeticoesColeta; }
     QString legenda() const { return m_legenda; }
     QString titulo() const { return m_titulo; }
     QString situacao() const { return m_situacao; }
 
 private:
-    enum class Fase {
+    enum class Fase
+    {
         Ocioso,
         Abrindo,          // operation started, link being opened
         Conectando,       // TCP connection wait
@@ -143,22 +153,23 @@ private:
 
     QTimer m_tmTimeout;
     QTimer m_tmFinaliza;
-    QTimer m_pausa;       // the single pending pause of the state machine
-    QTimer m_esperaLink;  // TCP connection wait
+    QTimer m_pausa;      // the single pending pause of the state machine
+    QTimer m_esperaLink; // TCP connection wait
     int m_intervaloFinaliza = 200;
 
-    int m_comando = v1::SEM_COMANDO;       // current step
-    int m_comandoSalvo = v1::SEM_COMANDO;  // step waiting for the handshake
+    int m_comando = v1::SEM_COMANDO;      // current step
+    int m_comandoSalvo = v1::SEM_COMANDO; // step waiting for the handshake
     int m_comandoRepeticao = v1::SEM_COMANDO;
     int m_tentativas = 0;
     int m_repeticoesStatus = 0;
-    int m_marcaPendente = 0;    // step to mark and announce once the link is open
+    int m_repeticoesColeta = 0;
+    int m_marcaPendente = 0; // step to mark and announce once the link is open
     bool m_marcaAoAbrir = false;
-    QByteArray m_resposta;      // reply buffer, at most 4096 bytes kept
-    int m_contagem = 0;         // bytes received for the current step
+    QByteArray m_resposta; // reply buffer, at most 4096 bytes kept
+    int m_contagem = 0;    // bytes received for the current step
     QByteArray m_pedidoEmEnvio;
     QByteArray m_ultimoPedido;
-    QByteArray m_restoSerial;   // bytes of a serial batch left after a finished stream unit
+    QByteArray m_restoSerial; // bytes of a serial batch left after a finished stream unit
 
     // Operation inputs.
     QDateTime m_dataHora;
@@ -187,9 +198,9 @@ private:
     QSqlDatabase m_principal;
     std::unique_ptr<ArmazemPaginas> m_armazem;
     std::unique_ptr<ColetaPaginas> m_coletaPaginas;
-    QByteArray m_pagina;   // bytes of the page being received
+    QByteArray m_pagina; // bytes of the page being received
     quint16 m_tamanhoCache = 0;
-    QString m_textoCache;  // cache bytes as text, one character per byte
+    QString m_textoCache; // cache bytes as text, one character per byte
     bool m_fasePaginas = false;
 
     QString m_legenda, m_titulo, m_situacao;

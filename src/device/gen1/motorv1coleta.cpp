@@ -37,6 +37,7 @@ bool MotorV1::ColetaAFD(const TParametrosComunicacao &p, const QString &arquivo,
     m_armazem = std::make_unique<ArmazemPaginas>(m_principal, configBanco().dialeto);
     m_coletaPaginas = std::make_unique<ColetaPaginas>(*m_armazem);
     m_repeticoesStatus = 0;
+    m_repeticoesColeta = 0;
     iniciaStatus(p);
     return true;
 }
@@ -75,6 +76,7 @@ void MotorV1::trataColetaStatus()
     }
     // The page request is the one repeated on a silent tick from now on.
     m_comandoRepeticao = CMD_COLETAMRP;
+    m_repeticoesColeta = 0;
     m_pagina.clear();
     m_textoCache.clear();
     if (a == ColetaPaginas::Acao::PedeCache) {
@@ -116,6 +118,7 @@ bool MotorV1::consomeColeta(char byte)
             finalizaComunicacao();
             break;
         case ColetaPaginas::Acao::PedeCache:
+            m_repeticoesColeta = 0; // a page was read
             Q_EMIT progressoAlterado(m_coletaPaginas->paginasLidas(), m_coletaPaginas->totalPaginas());
             m_fasePaginas = false;
             m_rastro.log(QStringLiteral("ComandoREP 12"));
@@ -125,6 +128,7 @@ bool MotorV1::consomeColeta(char byte)
             if (m_coletaPaginas->paginasLidas() == lidas && m_coletaPaginas->enderecoAtual() == antes) {
                 m_rastro.log(QStringLiteral("ComandoREP 15")); // check failed: the same page again
             } else {
+                m_repeticoesColeta = 0; // a page was read
                 Q_EMIT progressoAlterado(m_coletaPaginas->paginasLidas(), m_coletaPaginas->totalPaginas());
                 m_rastro.log(QStringLiteral("ComandoREP 14"));
             }

@@ -9,10 +9,15 @@
 #include "testsupport.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace kelvo;
 using namespace kelvo::sim;
@@ -87,6 +92,11 @@ private Q_SLOTS:
     void linhaDerrubada();
     void portaInexistente();
     void conexaoRecusada();
+    void conexaoNaoFeitaNaEspera();
+    void velocidadeDaLinha_data();
+    void velocidadeDaLinha();
+    void finalizaCurtoDepoisDoFuncionario_data() { linhasDeTeste(); }
+    void finalizaCurtoDepoisDoFuncionario();
     void ocupado();
     void segundaOperacaoReabre_data() { linhasDeTeste(); }
     void segundaOperacaoReabre();
@@ -407,6 +417,9 @@ void TestMotorV1::despertarDuplo()
     QCOMPARE(m_sim->despertares(), 1);
     QCOMPARE(linhas(m_pasta->arquivo(QStringLiteral("log.txt"))).filter(QStringLiteral("TMTIMEOUT")).size(),
              6);
+    // The command under repeat (the clock marks itself) and the step still waiting for "!".
+    QCOMPARE(linhas(m_pasta->arquivo(QStringLiteral("log.txt"))).filter(QStringLiteral("TMTIMEOUT")),
+             QStringList(6, QStringLiteral("  -  TMTIMEOUT  102 -  CMD_INICIASERIAL")));
     QCOMPARE(m.situacao(), QStringLiteral("Fim da comunicação - Sem resposta do terminal"));
     QCOMPARE(MensagemRetorno(), QStringLiteral("Não houve resposta do terminal"));
 }
@@ -452,6 +465,8 @@ void TestMotorV1::respostaAposCincoTicks()
     QCOMPARE(RetornoComunicacao, QStringLiteral("0;Data/Hora acertadas"));
     QCOMPARE(linhas(m_pasta->arquivo(QStringLiteral("log.txt"))).filter(QStringLiteral("TMTIMEOUT")).size(),
              5);
+    QCOMPARE(linhas(m_pasta->arquivo(QStringLiteral("log.txt"))).filter(QStringLiteral("TMTIMEOUT")),
+             QStringList(5, QStringLiteral("  -  TMTIMEOUT  102 -  CMD_ACERTADH")));
     QCOMPARE(m.tentativas(), 0);
 }
 
@@ -542,6 +557,116 @@ void TestMotorV1::conexaoRecusada()
     QCOMPARE(RetornoComunicacao, QStringLiteral("1;Não foi possível conectar ao equipamento."));
 }
 
+void TestMotorV1::conexaoNaoFeitaNaEspera()
+{
+    // A listener with a backlog of 0 that never accepts: once one connection
+    // waits in its queue, further handshakes are never completed.
+    const int escuta = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(escuta >= 0);
+    sockaddr_in end{};
+    end.sin_family = AF_INET;
+    end.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t tam = sizeof end;
+    QVERIFY(::bind(escuta, reinterpret_cast<sockaddr *>(&end), sizeof end) == 0);
+    QVERIFY(::listen(escuta, 0) == 0);
+    QVERIFY(::getsockname(escuta, reinterpret_cast<sockaddr *>(&end), &tam) == 0);
+    const int cheio = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(::connect(cheio, reinterpret_cast<sockaddr *>(&end), sizeof end) == 0);
+
+    ArquivoConfig().escreveBooleano(QStringLiteral("CONFIG"), QStringLiteral("DEBUG"), true);
+    TemporizacaoV1 t = rapida();
+    t.esperaConexao = 600;
+    t.tmTimeout = 5000; // a conversation that did connect would take far longer
+    MotorV1 m(t);
+    QElapsedTimer relogio;
+    relogio.start();
+    QVERIFY(m.Status(parametrosTCP(QStringLiteral("127.0.0.1"), ntohs(end.sin_port))));
+    QVERIFY(executa(m, 10000));
+    const qint64 decorrido = relogio.elapsed();
+    ::close(cheio);
+    ::close(escuta);
+    QVERIFY2(RetornoComunicacao.isEmpty(), qPrintable(RetornoComunicacao));
+    QCOMPARE(m.situacao(), QStringLiteral("Fim da comunicação"));
+    QCOMPARE(MensagemRetorno(), QStringLiteral("Não houve resposta do terminal"));
+    QVERIFY2(decorrido >= t.esperaConexao * 95 / 100, qPrintable(QString::number(decorrido)));
+    QVERIFY2(decorrido < t.esperaConexao + 1500, qPrintable(QString::number(decorrido)));
+    QCOMPARE(linhas(m_pasta->arquivo(QStringLiteral("log.txt"))),
+             (QStringList{"  -  ComandoREP 09", "  -  comunicação finalizada", "  -  TMFINALIZA"}));
+}
+
+void TestMotorV1::velocidadeDaLinha_data()
+{
+    // Speed indexes of successive operations on one engine, and the line's speed
+    // seen by the device during each.
+    QTest::addColumn<QList<int>>("indices");
+    QTest::addColumn<QList<int>>("velocidades");
+    QTest::newRow("índice 5 na criação") << QList<int>{5} << QList<int>{115200};
+    QTest::newRow("índices 0 a 3") << QList<int>{0, 1, 2, 3} << QList<int>{9600, 19200, 57600, 115200};
+    QTest::newRow("índice 5 mantém a velocidade em uso") << QList<int>{0, 5} << QList<int>{9600, 9600};
+}
+
+void TestMotorV1::velocidadeDaLinha()
+{
+    QFETCH(QList<int>, indices);
+    QFETCH(QList<int>, velocidades);
+    const auto p = prepara(QStringLiteral("pty"));
+    QList<int> vistas;
+    connect(m_sim.get(), &SimuladorRep1::pedidoRecebido, this,
+            [&vistas, this] { vistas << m_sim->velocidadePty(); });
+    MotorV1 m(rapida());
+    for (int indice : std::as_const(indices)) {
+        ArquivoConfig().escreveInteiro(QStringLiteral("CONFIG"), QStringLiteral("BAUDRATE"), indice);
+        releConfiguracaoSerial();
+        QVERIFY(m.Status(p));
+        QVERIFY(executa(m));
+        QVERIFY(retornoSucesso(RetornoComunicacao));
+    }
+    ArquivoConfig().escreveInteiro(QStringLiteral("CONFIG"), QStringLiteral("BAUDRATE"), 3);
+    releConfiguracaoSerial();
+    QCOMPARE(vistas, velocidades);
+}
+
+void TestMotorV1::finalizaCurtoDepoisDoFuncionario()
+{
+    // The gap between the end of a conversation and the link being closed is
+    // tmFinaliza (plus the closing wait); from the employee operation on it is
+    // the short one for the rest of the engine's life.
+    QFETCH(QString, linha);
+    const auto p = prepara(linha);
+    TemporizacaoV1 t = rapida();
+    t.tmFinaliza = 600;
+    t.tmFinalizaCurto = 40;
+    MotorV1 m(t);
+    QElapsedTimer relogio;
+    relogio.start();
+    qint64 fimConversa = -1;
+    connect(&m, &MotorREP::situacaoAlterada, this, [&](const QString &s) {
+        if (s == QStringLiteral("Fim da comunicação"))
+            fimConversa = relogio.elapsed();
+    });
+    auto intervalo = [&]() -> qint64 {
+        fimConversa = -1;
+        if (!executa(m))
+            return -1;
+        return fimConversa < 0 ? -1 : relogio.elapsed() - fimConversa;
+    };
+
+    QVERIFY(m.Status(p));
+    const qint64 antes = intervalo();
+    QVERIFY(retornoSucesso(RetornoComunicacao));
+    QVERIFY(m.EnviaFuncionario(p, "77", "1234", "12345678901", QStringLiteral("JOSÉ"), 0));
+    const qint64 funcionario = intervalo();
+    QCOMPARE(RetornoComunicacao, QStringLiteral("0;Funcionário enviado"));
+    QVERIFY(m.Status(p));
+    const qint64 depois = intervalo();
+    QVERIFY(retornoSucesso(RetornoComunicacao));
+
+    const QString medidas = QStringLiteral("%1 %2 %3").arg(antes).arg(funcionario).arg(depois);
+    QVERIFY2(antes >= t.tmFinaliza * 95 / 100, qPrintable(medidas));
+    QVERIFY2(funcionario >= t.tmFinalizaCurto * 95 / 100 && funcionario < 350, qPrintable(medidas));
+    QVERIFY2(depois >= t.tmFinalizaCurto * 95 / 100 && depois < 350, qPrintable(medidas));
+}
+
 void TestMotorV1::ocupado()
 {
     const auto p = prepara(QStringLiteral("tcp"));
@@ -628,7 +753,7 @@ void TestMotorV1::ritmoDaLinha()
 
 void TestMotorV1::temposReaisStatus()
 {
-    // The specified timings end to end, on both links.
+    // The protocol's own timings end to end, on both links.
     for (const QString linha : {QStringLiteral("tcp"), QStringLiteral("pty")}) {
         m_sim = std::make_unique<SimuladorRep1>();
         const auto p = prepara(linha);
