@@ -4,6 +4,7 @@
 
 #include "testsupport.h"
 
+#include "data/cp1252.h"
 #include "data/criabanco.h"
 #include "data/dmdados.h"
 #include "data/sistema.h"
@@ -63,12 +64,15 @@ private Q_SLOTS:
     void semEmpregador();
     void somaErradaUmaVezESempre();
     void linhaCaiEProximaRecupera();
+    void despertaMasNaoRespondeTermina_data();
+    void despertaMasNaoRespondeTermina();
     void portaSerial();
 
 private:
     ResultadoColetaAFD coleta(const QString &arquivo);
     int conta(const QString &sql) const { return valor(m_banco->conexao(false), sql).toInt(); }
     QList<QByteArray> paginasPedidas() const;
+    QStringList coluna(const QString &sql) const;
     void novoSimulador();
 
     std::unique_ptr<PastaTeste> m_pasta;
@@ -139,6 +143,7 @@ void TesteColetaRep1::init()
     m_rep = valor(db, "select max(idcoletor) from tbcoletor").toInt();
     novoSimulador();
     ArquivoConfig().escreveBooleano("CONFIG", "VERAFD", false);
+    ArquivoConfig().escreveBooleano("CONFIG", "DEBUG", false);
     QDir pasta(m_pasta->caminho());
     for (const QString &f : pasta.entryList({"*.txt"}, QDir::Files))
         pasta.remove(f);
@@ -169,6 +174,17 @@ ResultadoColetaAFD TesteColetaRep1::coleta(const QString &arquivo)
     if (fluxo.inicia(arquivo, false, QDate(), QDate()) && fim.isEmpty())
         fim.wait(60000);
     return fluxo.resultado();
+}
+
+QStringList TesteColetaRep1::coluna(const QString &sql) const
+{
+    QSqlQuery q(m_banco->conexao(false));
+    QStringList r;
+    if (!q.exec(sql))
+        return {QStringLiteral("<erro> ") + sql};
+    while (q.next())
+        r << q.value(0).toString();
+    return r;
 }
 
 QList<QByteArray> TesteColetaRep1::paginasPedidas() const
@@ -240,6 +256,16 @@ void TesteColetaRep1::somaErradaUmaVezESempre()
     QCOMPARE(r.situacao, ResultadoColetaAFD::Situacao::ComRegistros);
     QCOMPARE(paginasPedidas(), (QList<QByteArray>{"00000000", "00000000", "00000200"}));
     QCOMPARE(conta("select count(*) from tbafd"), 40);
+    // The damaged copy carried the intact page's sum; only the good copy is kept.
+    const QByteArray memoria = m_sim->estado().memoria;
+    QCOMPARE(coluna("select conteudo from tbmemoriarep order by mrp"),
+             (QStringList{deCp1252(memoria.left(512)), deCp1252(memoria.mid(512, 512))}));
+    QStringList registros = deCp1252(memoria).split(QStringLiteral("\r\n"));
+    QCOMPARE(registros.takeLast(), QString());
+    QCOMPARE(registros.size(), 40);
+    QCOMPARE(coluna("select conteudo from tbafd order by nsr"), registros);
+    QCOMPARE(QString::fromLatin1(lido(m_pasta->arquivo("AFD.txt"))).split(QStringLiteral("\r\n")).mid(1, 40),
+             registros);
 
     executa(m_banco->conexao(false), "delete from tbmemoriarep");
     m_sim->limpaRegistro();
@@ -274,6 +300,56 @@ void TesteColetaRep1::linhaCaiEProximaRecupera()
     QCOMPARE(conta("select count(*) from tbmemoriarep"), 42);
     QCOMPARE(conta("select count(*) from tbafd"), 600);
     QCOMPARE(conta("select count(distinct nsr) from tbafd"), 600);
+}
+
+void TesteColetaRep1::despertaMasNaoRespondeTermina_data()
+{
+    // A device that keeps answering the wake-up but stops answering the requests
+    // after some pages: the repeats are bounded and the collection ends.
+    QTest::addColumn<int>("aposPaginas");
+    QTest::addColumn<int>("gravadas");
+    QTest::addColumn<QByteArray>("repetido"); // the request sent six times at the end
+    QTest::addColumn<QString>("passo");
+    QTest::newRow("nas páginas") << 25 << 20 << QByteArray("MRP\x00\x00\x32\x00", 7) << "CMD_COLETAMRP";
+    QTest::newRow("no cache") << 42 << 40 << QByteArray("TCM") << "CMD_COLETACACHESTATUS";
+}
+
+void TesteColetaRep1::despertaMasNaoRespondeTermina()
+{
+    QFETCH(int, aposPaginas);
+    QFETCH(int, gravadas);
+    QFETCH(QByteArray, repetido);
+    QFETCH(QString, passo);
+    ArquivoConfig().escreveBooleano("CONFIG", "DEBUG", true);
+    m_sim->estado().geraMarcacoes(600, QDateTime(QDate(2026, 3, 2), QTime(6, 0))); // 42 full pages
+    m_sim->defeitos().ignoraAposPaginas = aposPaginas;
+    const ResultadoColetaAFD r = coleta(m_pasta->arquivo("AFD.txt"));
+    ArquivoConfig().escreveBooleano("CONFIG", "DEBUG", false);
+    QCOMPARE(r.situacao, ResultadoColetaAFD::Situacao::Falhou);
+    QCOMPARE(r.retorno, QString());
+    QCOMPARE(m_gravada.ultima(), QStringLiteral("Não houve resposta do terminal"));
+    QCOMPARE(m_sim->paginasServidas(), aposPaginas);
+    // The request that went unanswered, first sent and then repeated five times.
+    const QList<QByteArray> pedidos = m_sim->pedidos();
+    QCOMPARE(pedidos.mid(pedidos.size() - 6), QList<QByteArray>(6, repetido));
+    QVERIFY(pedidos.at(pedidos.size() - 7) != repetido);
+    QVERIFY(!m_sim->comandos().contains("UPA"));
+    // The pages of the groups already stored stay stored; no AFD file.
+    QCOMPARE(conta("select count(*) from tbmemoriarep"), gravadas);
+    QCOMPARE(coluna("select max(mrp) from tbmemoriarep"),
+             QStringList{chavePagina(quint32(gravadas - 1) * 512)});
+    QCOMPARE(conta("select count(*) from tbafd"), 0);
+    QCOMPARE(conta("select count(*) from tblogcoleta where sucesso = 'N'"), 1);
+    QVERIFY(!QFile::exists(m_pasta->arquivo("AFD.txt")));
+    QStringList log;
+    {
+        QFile f(m_pasta->arquivo("log.txt"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        for (const QString &l : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            if (l.contains(QLatin1String("TMTIMEOUT")))
+                log << l.mid(12); // without the time
+    }
+    QCOMPARE(log, QStringList(6, QStringLiteral("  -  TMTIMEOUT  109 -  ") + passo));
 }
 
 void TesteColetaRep1::portaSerial()

@@ -32,10 +32,14 @@ QString pagina(int n)
     return QString(512, QChar(u'A' + n % 26));
 }
 
+// A page reply.  A damaged one has a data byte changed while it carries the sum
+// of the intact page, so storing it would be seen in the stored text.
 QByteArray resposta(const QString &pagina, bool corrompida = false)
 {
     QByteArray b = paraCp1252(pagina);
-    const quint16 soma = somaPagina(b) + (corrompida ? 1 : 0);
+    const quint16 soma = somaPagina(b);
+    if (corrompida)
+        b[100] = char(b.at(100) ^ 0x01);
     b.append(char(soma >> 8));
     b.append(char(soma & 0xFF));
     return b;
@@ -360,6 +364,14 @@ void TestePaginas::verificacaoRepetidaELimitada()
     QCOMPARE(pedidas, (QList<quint32>{0x000, 0x200, 0x200, 0x200}));
     QCOMPARE(valor(m_db, "select conteudo from tbmemoriarep where mrp = '00000200'").toString(),
              memoria.mid(512, 512));
+    {
+        // The AFD file holds the intact records, in order, between header and trailer.
+        QFile f(pedido.arquivo);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QStringList linhas = deCp1252(f.readAll()).split(crlf());
+        QCOMPARE(linhas.size(), 33); // header, 30 records, trailer, and nothing after the last CR LF
+        QCOMPARE(linhas.mid(1, 30).join(crlf()) + crlf(), memoria);
+    }
 
     // A page that never passes its check ends the collection; what was stored stays.
     executa(m_db, "delete from tbmemoriarep");
