@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTest>
 #include <memory>
 
@@ -46,6 +47,7 @@ private Q_SLOTS:
     void segundaColetaReleUltimaPagina();
     void semEmpregador();
     void memoriaVaziaSoCache();
+    void checkErradoUmaVez_data();
     void checkErradoUmaVez();
     void checkSempreErrado();
     void paginaMudaCincoTentativas();
@@ -56,6 +58,10 @@ private:
     bool coleta(MotorREP2 &m, const QString &arquivo, int limiteMs = 20000);
     QStringList comandos() const;
     int paginasGravadas() { return valor(m_db, "select count(*) from tbmemoriarep").toInt(); }
+    QString conteudoGravado(const QString &mrp);
+    // The AFD file is the header for the simulated employer, every record of
+    // `registros` as it is, and the trailer that counts them.
+    void confereAfd(const QString &arquivo, const QByteArray &registros);
 
     std::unique_ptr<PastaTeste> m_pasta;
     std::unique_ptr<BancoTeste> m_banco;
@@ -110,6 +116,46 @@ QStringList TestColeta2::comandos() const
     for (const QByteArray &q : m_sim->requisicoes())
         r << (q.startsWith("#MRP") ? "#MRP " + q.mid(4).toHex().toUpper() : QString::fromLatin1(q));
     return r;
+}
+
+QString TestColeta2::conteudoGravado(const QString &mrp)
+{
+    QSqlQuery q(m_db);
+    q.prepare("select conteudo from tbmemoriarep where idrep = :idrep and mrp = :mrp");
+    q.bindValue(":idrep", Serial);
+    q.bindValue(":mrp", mrp);
+    if (!q.exec() || !q.next())
+        return QStringLiteral("<no page %1>").arg(mrp);
+    return q.value(0).toString();
+}
+
+void TestColeta2::confereAfd(const QString &arquivo, const QByteArray &registros)
+{
+    QFile f(arquivo);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray afd = f.readAll();
+    const QList<QByteArray> linhas = registros.split('\n');
+    const QByteArray primeira = linhas.first();
+    const QByteArray ultima = linhas.at(linhas.size() - 2);
+    const QByteArray cabecalho = "0000000001"
+                                 "1"
+                                 "12345678000199"
+                                 "000000000000" +
+                                 QByteArray("EMPRESA TESTE").leftJustified(150, ' ') + Serial.toLatin1() +
+                                 primeira.mid(10, 8) + ultima.mid(10, 8);
+    QCOMPARE(afd.left(cabecalho.size()), cabecalho);
+    // The header ends with the moment the file was written.
+    const QDateTime gerado =
+        QDateTime::fromString(QString::fromLatin1(afd.mid(cabecalho.size(), 12)), "ddMMyyyyhhmm");
+    QVERIFY(gerado.isValid());
+    QVERIFY(qAbs(gerado.secsTo(QDateTime::currentDateTime())) < 120);
+    int tipo3 = 0;
+    for (const QByteArray &l : linhas)
+        tipo3 += l.size() > 9 && l.at(9) == '3';
+    const QByteArray trailer = "999999999000000000" + QByteArray::number(tipo3).rightJustified(9, '0') +
+                               "000000000000000000"
+                               "9\r\n";
+    QCOMPARE(afd.mid(cabecalho.size() + 12), QByteArray("\r\n") + registros + trailer);
 }
 
 void TestColeta2::primeiraColeta()
@@ -181,13 +227,34 @@ void TestColeta2::memoriaVaziaSoCache()
     QVERIFY(f.readAll().contains("9999999990000000000000000050000000000000000009"));
 }
 
+void TestColeta2::checkErradoUmaVez_data()
+{
+    QTest::addColumn<int>("danificadas");
+    QTest::newRow("one damaged copy") << 1;
+    QTest::newRow("three damaged copies") << 3;
+    // One short of the bound: the tenth copy is good and the collection goes on.
+    QTest::newRow("nine damaged copies") << MaxRepeticoesVerificacao - 1;
+}
+
 void TestColeta2::checkErradoUmaVez()
 {
-    m_sim->defeitos().paginasCheckErrado = 1;
+    QFETCH(int, danificadas);
+    // A damaged copy has a changed data byte and the check of the good page.
+    m_sim->defeitos().paginasCheckErrado = danificadas;
     MotorREP2 m(rapido());
-    QVERIFY(coleta(m, m_pasta->arquivo("afd.txt")));
+    const QString arquivo = m_pasta->arquivo("afd.txt");
+    QVERIFY(coleta(m, arquivo));
     QCOMPARE(RetornoComunicacao, QString("0;AFD gerado com sucesso"));
-    QCOMPARE(comandos().mid(3), (QStringList{"#MRP 00000000", "#MRP 00000000", "#MRP 00000200", "#UPA"}));
+    QStringList esperados(danificadas + 1, "#MRP 00000000");
+    esperados << "#MRP 00000200"
+              << "#UPA";
+    QCOMPARE(comandos().mid(3), esperados);
+    // Only the good copy is stored, and the file holds exactly the device's records.
+    const QByteArray memoria = m_sim->estado().memoria;
+    QCOMPARE(paginasGravadas(), 2);
+    QCOMPARE(conteudoGravado("00000000"), QString::fromLatin1(memoria.left(512)));
+    QCOMPARE(conteudoGravado("00000200"), QString::fromLatin1(memoria.mid(512, 512)));
+    confereAfd(arquivo, memoria);
 }
 
 void TestColeta2::checkSempreErrado()
@@ -198,6 +265,9 @@ void TestColeta2::checkSempreErrado()
     QCOMPARE(codigoDoRetorno(RetornoComunicacao), 32);
     QCOMPARE(comandos().count("#MRP 00000000"), MaxRepeticoesVerificacao);
     QVERIFY(!comandos().contains("#UPA"));
+    // No damaged copy reaches the store, and no file is written.
+    QCOMPARE(paginasGravadas(), 0);
+    QVERIFY(!QFile::exists(m_pasta->arquivo("afd.txt")));
 }
 
 void TestColeta2::paginaMudaCincoTentativas()

@@ -509,9 +509,11 @@ QByteArray SimuladorRep2::respostaPagina(quint32 endereco)
 {
     QByteArray pagina = m_estado.memoria.mid(static_cast<int>(endereco), TamanhoPagina);
     pagina += QByteArray(TamanhoPagina - pagina.size(), '\xFF');
-    quint16 s = somaDosBytes(pagina);
+    const quint16 s = somaDosBytes(pagina);
     if (m_defeitos.paginasCheckErrado != 0) {
-        s ^= 0x5A5A;
+        // A copy damaged on the line: one data byte changed, the check still that
+        // of the good page, so storing this copy would be visible in the data.
+        pagina[TamanhoPagina / 2] = static_cast<char>(pagina.at(TamanhoPagina / 2) ^ 0x5A);
         if (m_defeitos.paginasCheckErrado > 0)
             --m_defeitos.paginasCheckErrado;
     }

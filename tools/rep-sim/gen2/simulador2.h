@@ -68,10 +68,12 @@ struct DefeitosRep2
     QByteArray lixo;            // sent instead of every reply when not empty
     QByteArray recusa;          // replaces every "!OK" (e.g. "!MR")
     QHash<QByteArray, QByteArray> respostaFixa; // command ("CLK", "FUN", ...) -> reply sent instead
-    int paginasCheckErrado = 0;                 // the next N pages carry a wrong check (-1: every page)
-    int derrubaAposPaginas = -1;                // falls silent after serving N pages
-    bool ritmoLinha = false;                    // bytes paced at the line speed
-    int bitsPorSegundo = 115200;                // line speed of the pacing (8N1: ten bits a byte)
+    // The next N pages arrive damaged (-1: every page): one data byte changed while
+    // the check is still that of the good page.
+    int paginasCheckErrado = 0;
+    int derrubaAposPaginas = -1; // falls silent after serving N pages
+    bool ritmoLinha = false;     // bytes paced at the line speed
+    int bitsPorSegundo = 115200; // line speed of the pacing (8N1: ten bits a byte)
 };
 
 class SimuladorRep2 : public QObject
