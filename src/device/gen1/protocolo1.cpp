@@ -1,6 +1,7 @@
 #include "device/gen1/protocolo1.h"
 
 #include "data/cp1252.h"
+#include "device/common/campos.h"
 
 namespace kelvo::v1 {
 
@@ -98,10 +99,7 @@ QString campoTexto(const QString &texto, int largura, bool terminadorOpcional)
 
 QByteArray somaVerificacao(const QByteArray &carga)
 {
-    quint8 soma = 0;
-    for (char c : carga)
-        soma = quint8(soma + quint8(c));
-    return QByteArray::number(soma, 16).toUpper().rightJustified(4, '0');
+    return somaVerificacaoTexto(carga);
 }
 
 QByteArray pedidoStatus()
@@ -202,17 +200,7 @@ QString verificaFuncionario(const QString &codigo, const QString &matricula, con
 QString verificaEmpregador(const QString &nome, const QString &cpfcnpj, const QString &cei,
                            const QString &local, int tipo)
 {
-    if (nome.size() > 150)
-        return QStringLiteral("9;Tamanho inválido para o campo Nome do Empregador");
-    if (cpfcnpj.size() > 14)
-        return QStringLiteral("10;Tamanho inválido para o CPF/CNPJ");
-    if (cei.size() > 12)
-        return QStringLiteral("11;Tamanho inválido para o campo CEI");
-    if (tipo != 0 && tipo != 1)
-        return QStringLiteral("12;Valor inválido para o campo Tipo de Empregador");
-    if (local.size() > 100)
-        return QStringLiteral("13;Tamanho inválido para o campo Local de Trabalho");
-    return QString();
+    return verificaCamposEmpregador(nome, cpfcnpj, cei, local, tipo);
 }
 
 bool statusCompleto(int contagem)

@@ -58,10 +58,7 @@ QByteArray quadro(const QByteArray &comando)
 
 QByteArray checkTexto(const QByteArray &payload)
 {
-    quint32 soma = 0;
-    for (const char c : payload)
-        soma += static_cast<quint8>(c);
-    return hex(soma % 256, 4).toLatin1();
+    return somaVerificacaoTexto(payload);
 }
 
 QByteArray checkCorpoTemplate(const QByteArray &corpo)
@@ -168,17 +165,7 @@ QByteArray requisicaoEmpregador(const QString &nome, const QString &cpfCnpj, con
 QString verificaEmpregador(const QString &nome, const QString &cpfCnpj, const QString &cei,
                            const QString &local, int tipo)
 {
-    if (nome.size() > LarguraNomeEmpregador)
-        return QStringLiteral("9;Tamanho inválido para o campo Nome do Empregador");
-    if (cpfCnpj.size() > LarguraCpfCnpj)
-        return QStringLiteral("10;Tamanho inválido para o CPF/CNPJ");
-    if (cei.size() > LarguraCei)
-        return QStringLiteral("11;Tamanho inválido para o campo CEI");
-    if (tipo != 0 && tipo != 1)
-        return QStringLiteral("12;Valor inválido para o campo Tipo de Empregador");
-    if (local.size() > LarguraLocal)
-        return QStringLiteral("13;Tamanho inválido para o campo Local de Trabalho");
-    return QString();
+    return verificaCamposEmpregador(nome, cpfCnpj, cei, local, tipo);
 }
 
 char letraAcao(int acao)

@@ -3,6 +3,8 @@
 // reply parsing.  Plain functions, no I/O; the engine (MotorRep2) and the
 // simulator both build on them.
 
+#include "device/common/campos.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -19,11 +21,8 @@ constexpr int TamanhoResposta = 3; // "!OK", "!MR", ...
 constexpr int TamanhoContaTemplates = 6;
 constexpr int TamanhoTemplate = 384;
 
-// Employer field widths on the wire.
-constexpr int LarguraNomeEmpregador = 150;
-constexpr int LarguraCpfCnpj = 14;
-constexpr int LarguraCei = 12;
-constexpr int LarguraLocal = 100;
+// The employer field widths (LarguraNomeEmpregador, ...) are those of
+// device/common/campos.h, shared with the first generation.
 
 // "$" + command text: the frame as it goes on the wire.
 QByteArray quadro(const QByteArray &comando);
