@@ -43,8 +43,14 @@ TfREP2Diagnostico::TfREP2Diagnostico(const TParametrosComunicacao &p, QWidget *p
     m_senha = new QLineEdit(this);
     m_senha->setMaxLength(4);
     campo(QStringLiteral("Senha"), m_senha);
-    m_arquivoMT = new QLineEdit(PastaPrograma() + QStringLiteral("mt.txt"), this);
-    campo(QStringLiteral("Arquivo da MT"), m_arquivoMT);
+    if (m_motor->ultimoArquivoMT().isEmpty())
+        m_motor->defineArquivoMT(PastaPrograma() + QStringLiteral("mt.txt"));
+    m_arquivoMT = new QLabel(m_motor->ultimoArquivoMT(), this);
+    m_arquivoMT->setObjectName(QStringLiteral("lbArquivoMT"));
+    m_arquivoMT->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    campos->addWidget(new QLabel(QStringLiteral("Arquivo da MT"), this), linha, 0);
+    campos->addWidget(m_arquivoMT, linha, 1);
+    ++linha;
     m_atual = new QRadioButton(QStringLiteral("Atual"), this);
     auto *configuravel = new QRadioButton(QStringLiteral("Configurável"), this);
     m_atual->setChecked(true);
@@ -88,7 +94,7 @@ TfREP2Diagnostico::TfREP2Diagnostico(const TParametrosComunicacao &p, QWidget *p
         novoBotao(QStringLiteral("btRecebeEmpregador"), QStringLiteral("Receber empregador"),
                   [this] { return m_motor->RecebeEmpregador(m_p); }),
         novoBotao(QStringLiteral("btLeituraMT"), QStringLiteral("Ler memória de trabalho"),
-                  [this] { return m_motor->LeituraMT(m_p, m_arquivoMT->text()); }),
+                  [this] { return m_motor->LeituraMTManutencao(m_p); }),
         novoBotao(QStringLiteral("btSenha"), QStringLiteral("Enviar Senha"),
                   [this] { return m_motor->EnviaSenha(m_p, m_senha->text()); }),
         novoBotao(QStringLiteral("btIniciaMT"), QStringLiteral("Iniciar MT"),
@@ -232,6 +238,7 @@ void TfREP2Diagnostico::habilita(bool sim)
 void TfREP2Diagnostico::aoTerminar()
 {
     habilita(true);
+    m_arquivoMT->setText(m_motor->ultimoArquivoMT());
     m_resultado->setText(QStringLiteral("Resultado: ") + RetornoComunicacao);
 }
 
@@ -287,6 +294,11 @@ QString TfREP2Diagnostico::pisDoColaborador() const
 QString TfREP2Diagnostico::matriculaDoColaborador() const
 {
     return m_matColab->text();
+}
+
+QString TfREP2Diagnostico::arquivoMT() const
+{
+    return m_arquivoMT->text();
 }
 
 QStringList TfREP2Diagnostico::respostas() const

@@ -42,6 +42,9 @@ public:
                            const QString &nome, int acao, bool incrementarPis);
     QString pisDoColaborador() const;
     QString matriculaDoColaborador() const;
+    // Where "Ler memória de trabalho" saves: the last target file name the window
+    // used, the program folder's mt.txt until a read names another.
+    QString arquivoMT() const;
 
 private:
     QPushButton *novoBotao(const QString &nome, const QString &texto, const std::function<bool()> &acao);
@@ -58,7 +61,7 @@ private:
     QLineEdit *m_senha = nullptr;
     QLineEdit *m_dataHora = nullptr;
     QRadioButton *m_atual = nullptr;
-    QLineEdit *m_arquivoMT = nullptr;
+    QLabel *m_arquivoMT = nullptr;
     QListWidget *m_templates = nullptr;
     QPlainTextEdit *m_respostas = nullptr;
     QPlainTextEdit *m_envio = nullptr;

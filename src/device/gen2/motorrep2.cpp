@@ -106,8 +106,11 @@ MotorREP2::MotorREP2(const TemposREP2 &tempos, QObject *parent)
 {
     // log.txt follows CONFIG/debug only; the protocol trace is the first generation's.
     m_rastro.debugCom = false;
-    for (QTimer *t : {&m_tmTimeout, &m_tmEnvia, &m_tmFinaliza, &m_tmLista})
+    for (QTimer *t : {&m_tmTimeout, &m_tmEnvia, &m_tmFinaliza, &m_tmLista}) {
         t->setSingleShot(true);
+        // A coarse timer may fire up to 5% early; the pauses are never shorter than stated.
+        t->setTimerType(Qt::PreciseTimer);
+    }
     connect(&m_tmTimeout, &QTimer::timeout, this, &MotorREP2::aoTimeout);
     connect(&m_tmEnvia, &QTimer::timeout, this, &MotorREP2::aoPausaEnvio);
     connect(&m_tmFinaliza, &QTimer::timeout, this, &MotorREP2::aoFinaliza);
@@ -816,6 +819,13 @@ bool MotorREP2::LeituraMT(const TParametrosComunicacao &p, const QString &arquiv
 }
 
 // --- Maintenance ----------------------------------------------------------------
+
+bool MotorREP2::LeituraMTManutencao(const TParametrosComunicacao &p)
+{
+    // A copy: LeituraMT sets the target from its argument.
+    const QString ultimo = m_arquivoMT;
+    return LeituraMT(p, ultimo);
+}
 
 bool MotorREP2::validaMatricula(const QString &matricula, QByteArray *bcd)
 {

@@ -96,6 +96,9 @@ public:
     // its own.  Those that check a field first report through the interaction
     // interface and return false without starting when it is refused.
     bool StatusManutencao(const TParametrosComunicacao &p); // "#TCM"
+    // "Memória de trabalho" / "Ler": the working-memory read into the last target
+    // file name this engine used ("7;Nome de arquivo inválido" when there is none).
+    bool LeituraMTManutencao(const TParametrosComunicacao &p);
     // The employer page sends without the size checks.
     bool EnviaEmpregadorManutencao(const TParametrosComunicacao &p, const QString &nome,
                                    const QString &cpfcnpj, const QString &cei, const QString &local,
@@ -131,6 +134,8 @@ public:
     const rep2::StatusRep2 &ultimoStatus() const { return m_status; }
     const rep2::EmpregadorRep2 &ultimoEmpregador() const { return m_empregador; }
     QString ultimoArquivoMT() const { return m_arquivoMT; }
+    // The target before any read has named one (the diagnostic window's starting file).
+    void defineArquivoMT(const QString &arquivo) { m_arquivoMT = arquivo; }
     // The cache of the last collection without its two trailing bytes.
     QString textoUltimaPagina() const { return m_ultimaPagina; }
     // The database whose connection parameters the page store copies (the

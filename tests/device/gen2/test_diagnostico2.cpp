@@ -39,6 +39,7 @@ private Q_SLOTS:
     void gravaTemplateExigeUmArquivo();
     void leTemplateEnchendoALista();
     void colaboradorComIncrementoDePis();
+    void leituraMTNoUltimoArquivo();
 
 private:
     bool clica(TfREP2Diagnostico &d, const QString &botao);
@@ -171,6 +172,40 @@ void TestDiagnostico2::colaboradorComIncrementoDePis()
     // A second send increases again.
     QVERIFY(clica(d, "btEnviaFuncionario"));
     QCOMPARE(d.pisDoColaborador(), QString("012345678903"));
+}
+
+void TestDiagnostico2::leituraMTNoUltimoArquivo()
+{
+    m_sim->aplicaOpcao("funcionario", "000001;00001234;012345678901;ANA");
+    TfREP2Diagnostico d(parametrosSerial(4), nullptr, rapido());
+    d.show();
+    // Until a read names another file, the window saves to mt.txt in the program folder.
+    const QString mt = m_pasta->arquivo("mt.txt");
+    QCOMPARE(d.arquivoMT(), mt);
+    QVERIFY(clica(d, "btLeituraMT"));
+    QCOMPARE(RetornoComunicacao, QString("0;Leitura realizada com sucesso"));
+    const QByteArray umColaborador("00000100001234012345678901ANA;\r\n!OK\r\n");
+    QFile f(mt);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), umColaborador);
+    f.close();
+
+    // A read of the window into another file makes that file the target of "Ler".
+    const QString outro = m_pasta->arquivo("rcolab101010.tmp");
+    QSignalSpy fim(&d.motor(), &MotorREP::terminou);
+    QVERIFY(d.motor().LeituraMT(parametrosSerial(4), outro));
+    QVERIFY(fim.wait(5000));
+    QCOMPARE(d.arquivoMT(), outro);
+    m_sim->aplicaOpcao("funcionario", "000002;00005678;012345678902;BIA");
+    QVERIFY(clica(d, "btLeituraMT"));
+    QCOMPARE(RetornoComunicacao, QString("0;Leitura realizada com sucesso"));
+    QFile o(outro);
+    QVERIFY(o.open(QIODevice::ReadOnly));
+    QCOMPARE(o.readAll(), QByteArray("00000100001234012345678901ANA;\r\n"
+                                     "00000200005678012345678902BIA;\r\n!OK\r\n"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), umColaborador);
+    QVERIFY(d.respostas().endsWith("!OK"));
 }
 
 QTEST_MAIN(TestDiagnostico2)

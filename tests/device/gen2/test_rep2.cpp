@@ -12,6 +12,7 @@
 #include "testsupport.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -80,6 +81,7 @@ private Q_SLOTS:
     void respostaNaoListada();
     void leituraMT();
     void leituraMTArquivoNaoGravavel();
+    void leituraMTNoUltimoArquivo();
     void templateGravaListaLeConta();
     void templateArquivoNaoHex();
     void templateArquivoInexistente();
@@ -87,6 +89,8 @@ private Q_SLOTS:
     void listaTemplatesVazia();
     void senhaRecusadaNadaEnviado();
     void iniciaMTPergunta();
+    void iniciaMTPrazoProprio_data();
+    void iniciaMTPrazoProprio();
     void logComChaveDebug_data();
     void logComChaveDebug();
     void ocupadoRecusaSegunda();
@@ -226,10 +230,15 @@ void TestRep2::silencioComTemposReais()
     QCOMPARE(m.tempos().timeout, 3000);
     QCOMPARE(m.tempos().envia, 100);
     QCOMPARE(m.tempos().finaliza, 200);
+    QElapsedTimer relogio;
+    relogio.start();
     QVERIFY(conversa(
         m, [&] { return m.Status(m_p); }, 8000));
+    const qint64 decorrido = relogio.elapsed();
     QCOMPARE(RetornoComunicacao, QString());
     QCOMPARE(m.respostas(), QStringList{"TIMEOUT - SEM RESPOSTA"});
+    // Pre-send pause, 3 s of silence, finishing pause: about 3.3 s in all.
+    QVERIFY2(decorrido >= 3000 && decorrido <= 3800, qPrintable(QString::number(decorrido)));
 }
 
 void TestRep2::statusComTemposReaisNaJanela()
@@ -260,10 +269,20 @@ void TestRep2::portaSemNada()
 {
     QFETCH(int, porta);
     ArquivoConfig().escreveTexto("PORTAS", "COM9", m_pasta->arquivo("nao-existe"));
-    TfREP2 w(rapido());
+    TfREP2 w; // the program's timings
+    QCOMPARE(w.motor().tempos().finaliza, 200);
+    QElapsedTimer relogio;
+    relogio.start();
     QVERIFY(w.Status(parametrosSerial(porta)));
+    // The failure is known at once; the window waits for the finishing pause.
+    QVERIFY2(RetornoComunicacao.startsWith("1;Não foi possível abrir a porta de comunicação. Mensagem: "),
+             qPrintable(RetornoComunicacao));
+    const qint64 falhou = relogio.elapsed();
     w.exec(); // closes itself
+    const qint64 fechou = relogio.elapsed();
     QVERIFY(!w.motor().emConversa());
+    QVERIFY2(fechou >= 200 && fechou <= falhou + 500,
+             qPrintable(QString("failed at %1 ms, closed at %2 ms").arg(falhou).arg(fechou)));
     QVERIFY2(RetornoComunicacao.startsWith("1;Não foi possível abrir a porta de comunicação. Mensagem: "),
              qPrintable(RetornoComunicacao));
     QCOMPARE(codigoDoRetorno(RetornoComunicacao), 1);
@@ -407,10 +426,12 @@ void TestRep2::respostasTresBytes_data()
         QTest::addRow("%s %s", op, resp) << QString(op) << QByteArray(cmd) << QByteArray(resp)
                                          << QString::fromUtf8(linha) << QString::fromUtf8(res);
     };
+    row("clock", "CLK", "!OK", "DATA/HORA ACERTADAS", "0;Data/hora acertadas");
     row("clock", "CLK", "!MR", "MRP CHEIA - DATA/HORA NÃO ACERTADAS - TROQUE O REP",
         "16;MRP Cheia - Data/hora não acertadas - troque o rep");
     row("clock", "CLK", "!ME", "ERRO NA MRP - DATA/HORA NÃO ACERTADAS - CONSULTE SEU FORNECEDOR",
         "17;Erro na MRP - Data/hora não acertadas");
+    row("employee", "FUN", "!OK", "FUNCIONÁRIO ENVIADO", "0;Funcionário enviado");
     row("employee", "FUN", "!MT", "MT CHEIA - FUNCIONÁRIO NÃO ENVIADO - TROQUE O REP",
         "18;MT Cheia - funcionário não enviado");
     row("employee", "FUN", "!MR", "MRP CHEIA - FUNCIONÁRIO NÃO ENVIADO - TROQUE O REP",
@@ -509,6 +530,33 @@ void TestRep2::leituraMTArquivoNaoGravavel()
              qPrintable(RetornoComunicacao));
     QVERIFY(conversa(m, [&] { return m.LeituraMT(m_p, "  "); }));
     QCOMPARE(RetornoComunicacao, QString("7;Nome de arquivo inválido"));
+}
+
+void TestRep2::leituraMTNoUltimoArquivo()
+{
+    MotorREP2 m(rapido());
+    // No read has named a file yet: nothing to save to, nothing sent.
+    QVERIFY(conversa(m, [&] { return m.LeituraMTManutencao(m_p); }));
+    QCOMPARE(RetornoComunicacao, QString("7;Nome de arquivo inválido"));
+    QTest::qWait(50);
+    QVERIFY(m_sim->recebido().isEmpty());
+
+    const QString primeiro = m_pasta->arquivo("colab1.tmp");
+    const QString segundo = m_pasta->arquivo("colab2.tmp");
+    m_sim->aplicaOpcao("funcionario", "000001;00001234;012345678901;ANA");
+    QVERIFY(conversa(m, [&] { return m.LeituraMT(m_p, primeiro); }));
+    QVERIFY(conversa(m, [&] { return m.LeituraMT(m_p, segundo); }));
+    m_sim->aplicaOpcao("funcionario", "000002;00005678;012345678902;BIA");
+    QVERIFY(conversa(m, [&] { return m.LeituraMTManutencao(m_p); }));
+    QCOMPARE(RetornoComunicacao, QString("0;Leitura realizada com sucesso"));
+    QCOMPARE(m.ultimoArquivoMT(), segundo);
+    QCOMPARE(ultimaRequisicao(), QByteArray("#LMT"));
+    QFile f1(primeiro), f2(segundo);
+    QVERIFY(f1.open(QIODevice::ReadOnly));
+    QVERIFY(f2.open(QIODevice::ReadOnly));
+    QCOMPARE(f1.readAll(), QByteArray("00000100001234012345678901ANA;\r\n!OK\r\n"));
+    QCOMPARE(f2.readAll(), QByteArray("00000100001234012345678901ANA;\r\n"
+                                      "00000200005678012345678902BIA;\r\n!OK\r\n"));
 }
 
 void TestRep2::templateGravaListaLeConta()
@@ -630,6 +678,45 @@ void TestRep2::iniciaMTPergunta()
     QCOMPARE(m_interacao->mensagens.first().texto,
              QString("Este processo demora aproximadamente 20 segundos. Deseja prosseguir?"));
     QVERIFY(m_sim->estado().funcionarios.isEmpty());
+}
+
+void TestRep2::iniciaMTPrazoProprio_data()
+{
+    QTest::addColumn<int>("atraso");
+    QTest::addColumn<QStringList>("respostas");
+    QTest::addColumn<QString>("resultado");
+    // rapido(): ordinary time-out 400 ms, working-memory start bound 1500 ms.
+    QTest::newRow("answered after the ordinary time-out")
+        << 900 << QStringList{"Resposta: !OK", "MT INICIADA"} << QString();
+    QTest::newRow("answered after the bound") << 2600 << QStringList{"TIMEOUT - SEM RESPOSTA"} << QString();
+}
+
+void TestRep2::iniciaMTPrazoProprio()
+{
+    QFETCH(int, atraso);
+    QFETCH(QStringList, respostas);
+    QFETCH(QString, resultado);
+    // The program waits far longer for this reply than for any other.
+    QVERIFY(TemposREP2().timeoutIniciaMT > 20000);
+    QVERIFY(TemposREP2().timeoutIniciaMT > TemposREP2().timeout);
+    const TemposREP2 t = rapido();
+    m_sim->estado().atrasoIniciaMTms = atraso;
+    m_interacao->respostaPadrao = true;
+    MotorREP2 m(t);
+    QElapsedTimer relogio;
+    relogio.start();
+    QVERIFY(conversa(m, [&] { return m.IniciaMT(m_p); }));
+    const qint64 decorrido = relogio.elapsed();
+    QCOMPARE(m.respostas(), respostas);
+    QCOMPARE(RetornoComunicacao, resultado);
+    QCOMPARE(m_sim->requisicoes(), QList<QByteArray>{"#IMT"});
+    if (atraso < t.timeoutIniciaMT) {
+        QVERIFY2(decorrido >= atraso, qPrintable(QString::number(decorrido)));
+    } else {
+        // Gives up at the bound, before the device would have answered.
+        QVERIFY2(decorrido >= t.timeoutIniciaMT && decorrido < atraso,
+                 qPrintable(QString::number(decorrido)));
+    }
 }
 
 void TestRep2::logComChaveDebug_data()
