@@ -185,6 +185,8 @@ void TfmMain::escolheVisualizacao(int modo)
 
 bool TfmMain::atualizaLista()
 {
+    // The REP that was selected stays selected when it is still listed.
+    const int selecionado = idColetorSelecionado();
     m_modelo->removeRows(0, m_modelo->rowCount());
     QSqlQuery q(m_conexao);
     q.setForwardOnly(true);
@@ -203,6 +205,10 @@ bool TfmMain::atualizaLista()
         auto *numero = new QStandardItem(q.value(QStringLiteral("codigocoletor")).toString().trimmed());
         numero->setData(id, kPapelIdColetor);
         m_modelo->appendRow({descricao, numero});
+        if (id == selecionado && selecionado != 0) {
+            const QModelIndex i = m_modelo->index(m_modelo->rowCount() - 1, 0);
+            selecao()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        }
     }
     Q_EMIT selecaoMudou(idColetorSelecionado() != 0);
     return true;

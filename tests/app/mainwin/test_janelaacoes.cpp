@@ -157,6 +157,24 @@ void TestJanelaAcoes::semSelecaoTudoDesabilitado()
     QTest::mouseClick(icones->viewport(), Qt::LeftButton, {}, icones->visualRect(primeiro).center());
     QVERIFY(m_janela->idColetorSelecionado() > 0);
     QVERIFY(todosHabilitados(true));
+
+    // The list is read again after every action on the REP (a company
+    // received, a collection): the REP stays selected, the second one too.
+    const int id = m_janela->idColetorSelecionado();
+    QVERIFY(m_janela->atualizaLista());
+    QCOMPARE(m_janela->idColetorSelecionado(), id);
+    QVERIFY(todosHabilitados(true));
+    const QModelIndex segundo = m_janela->modeloEquipamentos()->index(1, 0);
+    QTest::mouseClick(icones->viewport(), Qt::LeftButton, {}, icones->visualRect(segundo).center());
+    const int outro = m_janela->idColetorSelecionado();
+    QVERIFY(outro > 0 && outro != id);
+    QVERIFY(m_janela->atualizaLista());
+    QCOMPARE(m_janela->idColetorSelecionado(), outro);
+    // Without a selection nothing gets selected.
+    m_janela->selecao()->clearSelection();
+    QVERIFY(m_janela->atualizaLista());
+    QCOMPARE(m_janela->idColetorSelecionado(), 0);
+    QVERIFY(todosHabilitados(false));
 }
 
 void TestJanelaAcoes::visualizacaoListaNosDoisMenus()
