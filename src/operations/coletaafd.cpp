@@ -141,6 +141,7 @@ bool FluxoColetaAFD::inicia(const QString &arquivo, bool filtro, const QDate &in
     m_resultado.idlogcoleta = dmDados().insereLogColeta(QDateTime::currentDateTime(), m_coletor.idcoletor,
                                                         QStringLiteral("N"), QVariant(), QVariant(), &e);
     m_etapa = Etapa::Status;
+    m_conversaEncerrada = false;
     if (m_resultado.idlogcoleta == 0) {
         QTimer::singleShot(0, this, [this, e] {
             falha(QStringLiteral("Não foi possível registrar a coleta no banco de dados. Mensagem: ") +
@@ -191,6 +192,7 @@ void FluxoColetaAFD::aposStatus()
     }
     const QString numero = r.mid(30, 17);
     if (numero.trimmed() != m_coletor.codigocoletor) {
+        encerraConversa();
         m_resultado.situacao = ResultadoColetaAFD::Situacao::Falhou;
         m_resultado.mensagem =
             QStringLiteral("O coletor selecionado é diferente do que está ligado.\rCódigo do REP: ") + numero;
@@ -208,6 +210,7 @@ void FluxoColetaAFD::aposStatus()
 
 void FluxoColetaAFD::aposColeta()
 {
+    encerraConversa();
     const QString r = RetornoComunicacao;
     m_resultado.retorno = r;
     if (!retornoSucesso(r)) {
@@ -281,6 +284,7 @@ void FluxoColetaAFD::aposColeta()
 
 void FluxoColetaAFD::falha(const QString &mensagem, bool erroBanco)
 {
+    encerraConversa();
     m_resultado.situacao = ResultadoColetaAFD::Situacao::Falhou;
     m_resultado.mensagem = mensagem;
     if (erroBanco)
@@ -288,6 +292,14 @@ void FluxoColetaAFD::falha(const QString &mensagem, bool erroBanco)
     else
         informa(mensagem);
     conclui();
+}
+
+void FluxoColetaAFD::encerraConversa()
+{
+    if (m_conversaEncerrada)
+        return;
+    m_conversaEncerrada = true;
+    Q_EMIT conversaEncerrada();
 }
 
 void FluxoColetaAFD::conclui()

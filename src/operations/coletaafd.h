@@ -105,9 +105,13 @@ public:
 
 Q_SIGNALS:
     void motorCriado(kelvo::MotorREP *motor);
+    // The device conversation is over; emitted once, before the closing
+    // messages, so a progress window closes before they are shown.
+    void conversaEncerrada();
     void concluida();
 
 private:
+    void encerraConversa();
     enum class Etapa
     {
         Parado,
@@ -125,6 +129,7 @@ private:
     ColetorAFD m_coletor;
     QPointer<MotorREP> m_motor;
     Etapa m_etapa = Etapa::Parado;
+    bool m_conversaEncerrada = false;
     QString m_arquivo;
     bool m_filtro = false;
     QDate m_inicio;

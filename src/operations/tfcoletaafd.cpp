@@ -149,6 +149,8 @@ TfAndamentoColeta::TfAndamentoColeta(FluxoColetaAFD &fluxo, QWidget *parent) : Q
     if (m_fluxo.motor())
         ligaMotor(m_fluxo.motor());
     connect(&m_fluxo, &FluxoColetaAFD::motorCriado, this, &TfAndamentoColeta::ligaMotor);
+    // Closed when the conversation ends, before the flow's closing messages.
+    connect(&m_fluxo, &FluxoColetaAFD::conversaEncerrada, this, &QDialog::accept);
     connect(&m_fluxo, &FluxoColetaAFD::concluida, this, &QDialog::accept);
 }
 

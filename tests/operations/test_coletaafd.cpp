@@ -654,6 +654,19 @@ void TesteColetaAFD::acaoDaJanelaPrincipal()
     auto fabrica = [this](const QString &, QObject *parent) -> MotorREP * {
         return new MotorTeste(m_disp, parent);
     };
+    // The progress window is gone before the closing message is shown.
+    struct ComJanelas : InteracaoGravada
+    {
+        QStringList abertas;
+        void mensagem(const QString &texto, Icone icone, const QString &titulo) override
+        {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible() && qobject_cast<TfAndamentoColeta *>(w))
+                    abertas << texto;
+            InteracaoGravada::mensagem(texto, icone, titulo);
+        }
+    } comJanelas;
+    InteracaoNoEscopo escopo(&comJanelas);
     // The dialog proposes the default name; "Coletar" accepts it.
     QString proposto;
     QTimer::singleShot(0, this, [&] {
@@ -668,6 +681,8 @@ void TesteColetaAFD::acaoDaJanelaPrincipal()
     QCOMPARE(r.arquivo, proposto);
     QCOMPARE(lido(proposto).count("\r\n"), 22);
     QCOMPARE(log("S"), 1);
+    QCOMPARE(comJanelas.ultima(), QStringLiteral("Coleta realizada com sucesso!"));
+    QCOMPARE(comJanelas.abertas, QStringList());
 
     // "Cancelar" ends the action: no log row, no collection.
     QTimer::singleShot(0, this, [] {
@@ -679,7 +694,7 @@ void TesteColetaAFD::acaoDaJanelaPrincipal()
     QCOMPARE(linhas("tblogcoleta"), 1);
     // A REP without company: refused before the dialog.
     QCOMPARE(coletarAFD(nullptr, m_semEmpresa, fabrica).situacao, ResultadoColetaAFD::Situacao::NaoIniciada);
-    QCOMPARE(m_gravada.ultima(), QStringLiteral("Receba a empresa deste coletor, antes de continuar"));
+    QCOMPARE(comJanelas.ultima(), QStringLiteral("Receba a empresa deste coletor, antes de continuar"));
 }
 
 void TesteColetaAFD::registroInacabadoNoFimDaMemoria()
