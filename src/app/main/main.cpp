@@ -1,5 +1,6 @@
 // Program entry of the Configurador Kelvo.
 
+#include "app/idioma.h"
 #include "app/inicio.h"
 #include "app/interacaodesktop.h"
 #include "app/mainwindow.h"
@@ -19,6 +20,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Configurador Kelvo"));
+    kelvo::instalaIdioma(app);
 
     // One copy per user session; a second start brings the first forward and
     // ends without a word.

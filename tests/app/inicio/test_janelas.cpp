@@ -3,6 +3,7 @@
 
 #include "app/configinicial.h"
 #include "app/configsistema.h"
+#include "app/idioma.h"
 #include "app/inicio.h"
 #include "app/login.h"
 #include "app/mainwindow.h"
@@ -14,6 +15,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -65,6 +68,8 @@ private Q_SLOTS:
     void sobreNaJanelaPrincipal();
     void janelaDesktopDaPrimeiraExecucao();
     void trazParaFrente();
+    // Last: it changes the process's locale and translations.
+    void idiomaPortugues();
 };
 
 void TestJanelas::configInicialConteudo()
@@ -440,4 +445,23 @@ void TestJanelas::trazParaFrente()
 }
 
 QTEST_MAIN(TestJanelas)
+void TestJanelas::idiomaPortugues()
+{
+    // Qt's own dialogs (saving an AFD, choosing a folder) speak Portuguese too.
+    QVERIFY(instalaIdioma(*QCoreApplication::instance()));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancelar"));
+    QFileDialog d(nullptr, QStringLiteral("Salvar AFD como..."));
+    d.setOption(QFileDialog::DontUseNativeDialog);
+    d.setAcceptMode(QFileDialog::AcceptSave);
+    const auto *olhar = d.findChild<QLabel *>(QStringLiteral("lookInLabel"));
+    QVERIFY(olhar);
+    QVERIFY2(olhar->text() != QLatin1String("Look in:"), qPrintable(olhar->text()));
+    const auto *nome = d.findChild<QLabel *>(QStringLiteral("fileNameLabel"));
+    QVERIFY(nome);
+    QVERIFY2(nome->text() != QLatin1String("File &name:"), qPrintable(nome->text()));
+    // Dates as they are written in Brazil.
+    QDateEdit data(QDate(2026, 3, 5));
+    QCOMPARE(data.text(), QStringLiteral("05/03/2026"));
+}
+
 #include "test_janelas.moc"
