@@ -204,6 +204,13 @@ void abrirReemissaoAFD(QWidget *parent)
     auto *w = new TFmReemissaoAFD(parent);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->setWindowModality(Qt::ApplicationModal);
+    // Placed over the window that opened it, as the dialogs are.
+    if (parent) {
+        w->adjustSize();
+        QRect r = w->frameGeometry();
+        r.moveCenter(parent->window()->frameGeometry().center());
+        w->move(r.topLeft());
+    }
     w->show();
 }
 
