@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -188,7 +189,11 @@ ResultadoColetaAFD coletarAFD(QWidget *parent, int idcoletor, FabricaMotor fabri
     if (dialogo.exec() != QDialog::Accepted)
         return fluxo.resultado();
     fluxo.abreArquivo = [](const QString &arquivo) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(arquivo));
+        // A machine with no application for text files: say where the file is.
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(arquivo)))
+            informa(QStringLiteral("Não foi possível abrir o arquivo AFD para visualização. O arquivo foi "
+                                   "gravado em: ") +
+                    QDir::toNativeSeparators(arquivo));
     };
     TfAndamentoColeta andamento(fluxo, parent);
     if (!fluxo.inicia(dialogo.arquivo(), dialogo.filtro(), dialogo.inicio(), dialogo.fim()))
