@@ -206,7 +206,6 @@ void abrirReemissaoAFD(QWidget *parent)
     w->setWindowModality(Qt::ApplicationModal);
     // Placed over the window that opened it, as the dialogs are.
     if (parent) {
-        w->adjustSize();
         QRect r = w->frameGeometry();
         r.moveCenter(parent->window()->frameGeometry().center());
         w->move(r.topLeft());
