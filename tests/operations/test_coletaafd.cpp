@@ -218,25 +218,8 @@ void TesteColetaAFD::initTestCase()
     KELVO_EXIGE_SERVIDOR();
     m_pasta = std::make_unique<PastaTeste>();
     m_banco = std::make_unique<BancoTeste>();
-    const Servidor s = servidor();
-    ConfigBanco &c = configBanco();
-    c = ConfigBanco();
-    c.host = s.host;
-    c.porta = s.porta;
-    c.database = m_banco->nome();
-    c.NomeBanco = m_banco->nome();
-    c.dialeto = Dialeto::MySQL;
-    c.usuarioLogin = s.usuario;
-    c.senhaLogin = s.senha;
-    {
-        InteracaoGravada g;
-        InteracaoNoEscopo escopo(&g);
-        TdmCriaBanco cria(c);
-        QCOMPARE(cria.CriaBanco(false), ResultadoCriacao::Criado);
-    }
-    m_dm = std::make_unique<TdmDados>();
-    ErroBanco e;
-    QVERIFY2(m_dm->conecta(&e), qPrintable(e.texto()));
+    QString erro;
+    QVERIFY2(criaBancoDoPrograma(*m_banco, &m_dm, &erro), qPrintable(erro));
 }
 
 void TesteColetaAFD::init()

@@ -1,5 +1,7 @@
 #include "testsupport.h"
 
+#include "data/criabanco.h"
+#include "data/dmdados.h"
 #include "data/sistema.h"
 
 #include <QAtomicInt>
@@ -140,6 +142,37 @@ void criaLayoutAntigo(QSqlDatabase db)
 
     for (const char *c : kLayoutAntigo)
         executa(db, QString::fromLatin1(c));
+}
+
+bool criaBancoDoPrograma(const BancoTeste &banco, std::unique_ptr<TdmDados> *dm, QString *erro)
+{
+    const Servidor s = servidor();
+    ConfigBanco &c = configBanco();
+    c = ConfigBanco();
+    c.host = s.host;
+    c.porta = s.porta;
+    c.dialeto = Dialeto::MySQL;
+    c.database = banco.nome();
+    c.NomeBanco = banco.nome();
+    c.usuarioLogin = s.usuario;
+    c.senhaLogin = s.senha;
+    {
+        InteracaoGravada g;
+        InteracaoNoEscopo escopo(&g);
+        TdmCriaBanco cria(c);
+        if (cria.CriaBanco(false) != ResultadoCriacao::Criado) {
+            *erro =
+                QStringLiteral("creation: ") + cria.ultimoErro() + QLatin1Char(' ') + g.textos().join(" / ");
+            return false;
+        }
+    }
+    *dm = std::make_unique<TdmDados>();
+    ErroBanco e;
+    if (!(*dm)->conecta(&e)) {
+        *erro = QStringLiteral("connect: ") + e.texto();
+        return false;
+    }
+    return true;
 }
 
 } // namespace kelvo::teste

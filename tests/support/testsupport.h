@@ -8,6 +8,11 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
+
+namespace kelvo {
+class TdmDados;
+}
 
 namespace kelvo::teste {
 
@@ -40,7 +45,7 @@ Servidor servidor();
     do {                                                                                                     \
         if (!::kelvo::teste::servidor().valido) {                                                            \
             if (qEnvironmentVariableIsSet("CI"))                                                             \
-                QFAIL("KELVO_TEST_DB is not set: database tests need the server scripts/test starts");      \
+                QFAIL("KELVO_TEST_DB is not set: database tests need the server scripts/test starts");       \
             QSKIP("KELVO_TEST_DB is not set (scripts/test starts a server)");                                \
         }                                                                                                    \
     } while (0)
@@ -71,5 +76,10 @@ QVariant valor(QSqlDatabase db, const QString &sql);
 // tbpermisso with plain passwords, 5-digit PIS allowed, pages without the
 // conversion mark), for the upgrade and the login of a migrated user.
 void criaLayoutAntigo(QSqlDatabase db);
+
+// Points the program's settings at `banco` (MySQL on the test server), makes
+// the program's database there with the program's own creation code, and
+// opens a data module on it.  False, with *erro, when either step fails.
+bool criaBancoDoPrograma(const BancoTeste &banco, std::unique_ptr<TdmDados> *dm, QString *erro);
 
 } // namespace kelvo::teste

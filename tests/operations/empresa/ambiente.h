@@ -25,32 +25,8 @@ public:
     {
         m_pasta = std::make_unique<PastaTeste>();
         m_banco = std::make_unique<BancoTeste>(QStringLiteral("kelvo_emp"));
-        const Servidor s = servidor();
-        ConfigBanco &c = configBanco();
-        c = ConfigBanco();
-        c.host = s.host;
-        c.porta = s.porta;
-        c.dialeto = Dialeto::MySQL;
-        c.database = m_banco->nome();
-        c.NomeBanco = m_banco->nome();
-        c.usuarioLogin = s.usuario;
-        c.senhaLogin = s.senha;
-        InteracaoGravada g;
-        InteracaoNoEscopo escopo(&g);
-        {
-            TdmCriaBanco cria(c);
-            if (cria.CriaBanco(false) != ResultadoCriacao::Criado) {
-                *erro = QStringLiteral("creation: ") + cria.ultimoErro() + QLatin1Char(' ') +
-                        g.textos().join(" / ");
-                return false;
-            }
-        }
-        m_dm = std::make_unique<TdmDados>();
-        ErroBanco e;
-        if (!m_dm->conecta(&e)) {
-            *erro = QStringLiteral("connect: ") + e.texto();
+        if (!criaBancoDoPrograma(*m_banco, &m_dm, erro))
             return false;
-        }
         instalaRegrasEmpresa(*m_dm);
         return true;
     }
