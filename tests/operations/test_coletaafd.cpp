@@ -155,12 +155,6 @@ private:
     bool m_ativo = false;
 };
 
-QByteArray lido(const QString &nome)
-{
-    QFile f(nome);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<ausente>");
-}
-
 } // namespace
 
 class TesteColetaAFD : public QObject

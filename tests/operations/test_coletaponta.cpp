@@ -6,6 +6,7 @@
 // Each test runs once per generation: the page store, the AFD assembly and the
 // flow are shared, so the same memory must give the same file and the same rows.
 
+#include "temposteste.h"
 #include "testsupport.h"
 
 #include "data/criabanco.h"
@@ -43,35 +44,6 @@ const QString kSerieV1 = QStringLiteral("00004000100012345");
 const QString kSerieRep2 = QStringLiteral("00004000200054321");
 const QString kSemRegistros =
     QStringLiteral("Coleta foi realizada, porém não existem registros no período informado!");
-
-TemporizacaoV1 rapidoV1()
-{
-    TemporizacaoV1 t;
-    t.tmTimeout = 300;
-    t.tmFinaliza = 2;
-    t.tmFinalizaCurto = 2;
-    t.esperaConexao = 3000;
-    t.pausaDespertar = 1;
-    t.pausaAntesEnvio = 0;
-    t.pausaEnvio = 1;
-    t.esperaFechamento = 1;
-    return t;
-}
-
-TemposREP2 rapidoRep2()
-{
-    TemposREP2 t;
-    t.timeout = 400;
-    t.envia = 2;
-    t.finaliza = 2;
-    return t;
-}
-
-QByteArray lido(const QString &nome)
-{
-    QFile f(nome);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<ausente>");
-}
 
 // Records without their NSR.  "DDMMAAAA" stands for the day the record is
 // put in memory on (see Memoria::repete).
@@ -332,9 +304,9 @@ ResultadoColetaAFD TesteColetaPonta::coleta(const QString &arquivo, bool filtro,
     fluxo.defineFabrica([](const QString &modelo, QObject *parent) -> MotorREP * {
         const QString m = modelo.toUpper();
         if (m == QLatin1String("REP"))
-            return new MotorV1(rapidoV1(), parent);
+            return new MotorV1(temposRapidosV1(), parent);
         if (m == QLatin1String("REP2"))
-            return new MotorREP2(rapidoRep2(), parent);
+            return new MotorREP2(temposRapidosRep2(), parent);
         return nullptr;
     });
     if (!fluxo.carregaColetor(m_rep))

@@ -2,6 +2,7 @@
 // the simulated device over TCP/IP (and once over a pseudo-terminal) and the
 // database created by the program's own creation code.
 
+#include "temposteste.h"
 #include "testsupport.h"
 
 #include "data/cp1252.h"
@@ -27,26 +28,6 @@ using kelvo::sim::SimuladorRep1;
 
 namespace {
 const QString kSerie = QStringLiteral("00004000100012345");
-
-TemporizacaoV1 rapido()
-{
-    TemporizacaoV1 t;
-    t.tmTimeout = 300;
-    t.tmFinaliza = 2;
-    t.tmFinalizaCurto = 2;
-    t.esperaConexao = 3000;
-    t.pausaDespertar = 1;
-    t.pausaAntesEnvio = 0;
-    t.pausaEnvio = 1;
-    t.esperaFechamento = 1;
-    return t;
-}
-
-QByteArray lido(const QString &nome)
-{
-    QFile f(nome);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<ausente>");
-}
 } // namespace
 
 class TesteColetaRep1 : public QObject
@@ -149,7 +130,7 @@ ResultadoColetaAFD TesteColetaRep1::coleta(const QString &arquivo)
 {
     FluxoColetaAFD fluxo;
     fluxo.defineFabrica([](const QString &modelo, QObject *parent) -> MotorREP * {
-        return modelo.toUpper() == QLatin1String("REP") ? new MotorV1(rapido(), parent) : nullptr;
+        return modelo.toUpper() == QLatin1String("REP") ? new MotorV1(temposRapidosV1(), parent) : nullptr;
     });
     if (!fluxo.carregaColetor(m_rep))
         return fluxo.resultado();

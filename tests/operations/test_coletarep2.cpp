@@ -2,6 +2,7 @@
 // the simulated device on a pseudo-terminal and the database created by the
 // program's own creation code.
 
+#include "temposteste.h"
 #include "testsupport.h"
 
 #include "data/arquivoini.h"
@@ -27,21 +28,6 @@ using kelvo::sim::SimuladorRep2;
 
 namespace {
 const QString kSerie = QStringLiteral("00004000200054321");
-
-TemposREP2 rapido()
-{
-    TemposREP2 t;
-    t.timeout = 400;
-    t.envia = 2;
-    t.finaliza = 2;
-    return t;
-}
-
-QByteArray lido(const QString &nome)
-{
-    QFile f(nome);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<ausente>");
-}
 } // namespace
 
 class TesteColetaRep2 : public QObject
@@ -138,7 +124,8 @@ ResultadoColetaAFD TesteColetaRep2::coleta(const QString &arquivo)
 {
     FluxoColetaAFD fluxo;
     fluxo.defineFabrica([](const QString &modelo, QObject *parent) -> MotorREP * {
-        return modelo.toUpper() == QLatin1String("REP2") ? new MotorREP2(rapido(), parent) : nullptr;
+        return modelo.toUpper() == QLatin1String("REP2") ? new MotorREP2(temposRapidosRep2(), parent)
+                                                         : nullptr;
     });
     if (!fluxo.carregaColetor(m_rep))
         return fluxo.resultado();

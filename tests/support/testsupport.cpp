@@ -6,6 +6,7 @@
 
 #include <QAtomicInt>
 #include <QCoreApplication>
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -117,6 +118,12 @@ QVariant valor(QSqlDatabase db, const QString &sql)
     if (!q.exec(sql) || !q.next())
         return QVariant();
     return q.value(0);
+}
+
+QByteArray lido(const QString &nome)
+{
+    QFile f(nome);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<ausente>");
 }
 
 void criaLayoutAntigo(QSqlDatabase db)

@@ -77,6 +77,9 @@ QVariant valor(QSqlDatabase db, const QString &sql);
 // conversion mark), for the upgrade and the login of a migrated user.
 void criaLayoutAntigo(QSqlDatabase db);
 
+// The bytes of a file, or "<ausente>" when it cannot be read.
+QByteArray lido(const QString &nome);
+
 // Points the program's settings at `banco` (MySQL on the test server), makes
 // the program's database there with the program's own creation code, and
 // opens a data module on it.  False, with *erro, when either step fails.

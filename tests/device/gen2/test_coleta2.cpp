@@ -9,6 +9,7 @@
 #include "device/common/retorno.h"
 #include "device/gen2/motorrep2.h"
 #include "gen2/simulador2.h"
+#include "temposteste.h"
 #include "testsupport.h"
 
 #include <QFile>
@@ -24,15 +25,6 @@ using kelvo::sim::SimuladorRep2;
 namespace {
 
 const QString Serial = QStringLiteral("00004000200054321");
-
-TemposREP2 rapido()
-{
-    TemposREP2 t;
-    t.timeout = 400;
-    t.envia = 2;
-    t.finaliza = 2;
-    return t;
-}
 
 } // namespace
 
@@ -160,7 +152,7 @@ void TestColeta2::confereAfd(const QString &arquivo, const QByteArray &registros
 
 void TestColeta2::primeiraColeta()
 {
-    MotorREP2 m(rapido());
+    MotorREP2 m(temposRapidosRep2());
     const QString arquivo = m_pasta->arquivo("afd.txt");
     QVERIFY(coleta(m, arquivo));
     QCOMPARE(RetornoComunicacao, QString("0;AFD gerado com sucesso"));
@@ -189,7 +181,7 @@ void TestColeta2::primeiraColeta()
 
 void TestColeta2::segundaColetaReleUltimaPagina()
 {
-    MotorREP2 m(rapido());
+    MotorREP2 m(temposRapidosRep2());
     QVERIFY(coleta(m, m_pasta->arquivo("afd1.txt")));
     for (int i = 0; i < 20; ++i)
         m_sim->registraPonto(QDateTime(QDate(2026, 3, 3), QTime(9, 0).addSecs(60 * i)), "012345678902");
@@ -208,7 +200,7 @@ void TestColeta2::segundaColetaReleUltimaPagina()
 void TestColeta2::semEmpregador()
 {
     m_sim->aplicaOpcao("empregador-cpfcnpj", "0");
-    MotorREP2 m(rapido());
+    MotorREP2 m(temposRapidosRep2());
     QVERIFY(coleta(m, m_pasta->arquivo("afd.txt")));
     QCOMPARE(RetornoComunicacao, QString("23;Envie o empregador"));
     QCOMPARE(comandos(), (QStringList{"$#TCM", "#PME"}));
@@ -218,7 +210,7 @@ void TestColeta2::semEmpregador()
 void TestColeta2::memoriaVaziaSoCache()
 {
     m_sim->estado().memoria = m_sim->estado().memoria.left(36 * 5);
-    MotorREP2 m(rapido());
+    MotorREP2 m(temposRapidosRep2());
     QVERIFY(coleta(m, m_pasta->arquivo("afd.txt")));
     QCOMPARE(RetornoComunicacao, QString("0;AFD gerado com sucesso"));
     QCOMPARE(comandos(), (QStringList{"$#TCM", "#PME", "#TCM", "#UPA"}));
@@ -241,7 +233,7 @@ void TestColeta2::checkErradoUmaVez()
     QFETCH(int, danificadas);
     // A damaged copy has a changed data byte and the check of the good page.
     m_sim->defeitos().paginasCheckErrado = danificadas;
-    MotorREP2 m(rapido());
+    MotorREP2 m(temposRapidosRep2());
     const QString arquivo = m_pasta->arquivo("afd.txt");
     QVERIFY(coleta(m, arquivo));
     QCOMPARE(RetornoComunicacao, QString("0;AFD gerado com sucesso"));
@@ -260,7 +252,7 @@ void TestColeta2::checkErradoUmaVez()
 void TestColeta2::checkSempreErrado()
 {
     m_sim->defeitos().paginasCheckErrado = -1;
-    MotorREP2 m(rapido());
+    MotorREP2 m(temposRapidosRep2());
     QVERIFY(coleta(m, m_pasta->arquivo("afd.txt")));
     QCOMPARE(codigoDoRetorno(RetornoComunicacao), 32);
     QCOMPARE(comandos().count("#MRP 00000000"), MaxRepeticoesVerificacao);
@@ -273,7 +265,7 @@ void TestColeta2::checkSempreErrado()
 void TestColeta2::paginaMudaCincoTentativas()
 {
     m_sim->defeitos().derrubaAposPaginas = 1;
-    MotorREP2 m(rapido());
+    MotorREP2 m(temposRapidosRep2());
     QVERIFY(coleta(m, m_pasta->arquivo("afd.txt")));
     QCOMPARE(RetornoComunicacao, QString());
     QCOMPARE(comandos().count("#MRP 00000200"), 5);
@@ -287,7 +279,7 @@ void TestColeta2::inicioAlemDoPonteiro()
     executa(m_db, QString("insert into tbmemoriarep (idrep, mrp, conteudo, dthcoleta, afdconvertido) "
                           "values ('%1', '00004000', 'x', now(), 'N')")
                       .arg(Serial));
-    MotorREP2 m(rapido());
+    MotorREP2 m(temposRapidosRep2());
     QVERIFY(coleta(m, m_pasta->arquivo("afd.txt")));
     QCOMPARE(codigoDoRetorno(RetornoComunicacao), 31);
     QCOMPARE(comandos(), (QStringList{"$#TCM", "#PME", "#TCM"}));
@@ -295,7 +287,7 @@ void TestColeta2::inicioAlemDoPonteiro()
 
 void TestColeta2::nomeDeArquivoVazio()
 {
-    MotorREP2 m(rapido());
+    MotorREP2 m(temposRapidosRep2());
     QVERIFY(coleta(m, "  "));
     QCOMPARE(RetornoComunicacao, QString("7;Nome de arquivo inválido"));
     QTest::qWait(50);

@@ -7,6 +7,7 @@
 #include "device/common/retorno.h"
 #include "device/gen2/diagnosticorep2.h"
 #include "gen2/simulador2.h"
+#include "temposteste.h"
 #include "testsupport.h"
 
 #include <QFile>
@@ -16,17 +17,6 @@
 #include <memory>
 
 using namespace kelvo;
-
-namespace {
-TemposREP2 rapido()
-{
-    TemposREP2 t;
-    t.timeout = 400;
-    t.envia = 2;
-    t.finaliza = 2;
-    return t;
-}
-} // namespace
 
 class TestDiagnostico2 : public QObject
 {
@@ -106,7 +96,7 @@ void TestDiagnostico2::botoesDeConsulta()
 {
     QFETCH(QString, botao);
     QFETCH(QString, linha);
-    TfREP2Diagnostico d(parametrosSerial(4), nullptr, rapido());
+    TfREP2Diagnostico d(parametrosSerial(4), nullptr, teste::temposRapidosRep2());
     d.defineMatricula("12345");
     d.defineSenha("4321");
     d.show();
@@ -124,7 +114,7 @@ void TestDiagnostico2::gravaTemplateExigeUmArquivo()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(768, 'A'));
     }
-    TfREP2Diagnostico d(parametrosSerial(4), nullptr, rapido());
+    TfREP2Diagnostico d(parametrosSerial(4), nullptr, teste::temposRapidosRep2());
     d.defineMatricula("1");
     d.show();
     QVERIFY(!clica(d, "btGravaTemplate"));
@@ -142,7 +132,7 @@ void TestDiagnostico2::gravaTemplateExigeUmArquivo()
 
 void TestDiagnostico2::leTemplateEnchendoALista()
 {
-    TfREP2Diagnostico d(parametrosSerial(4), nullptr, rapido());
+    TfREP2Diagnostico d(parametrosSerial(4), nullptr, teste::temposRapidosRep2());
     d.defineMatricula("12345");
     d.defineDedo("2");
     d.show();
@@ -156,7 +146,7 @@ void TestDiagnostico2::leTemplateEnchendoALista()
 
 void TestDiagnostico2::colaboradorComIncrementoDePis()
 {
-    TfREP2Diagnostico d(parametrosSerial(4), nullptr, rapido());
+    TfREP2Diagnostico d(parametrosSerial(4), nullptr, teste::temposRapidosRep2());
     d.defineColaborador("ab12", "1", "12345678901", "maria", 0, true);
     d.show();
     QVERIFY(clica(d, "btEnviaFuncionario"));
@@ -177,7 +167,7 @@ void TestDiagnostico2::colaboradorComIncrementoDePis()
 void TestDiagnostico2::leituraMTNoUltimoArquivo()
 {
     m_sim->aplicaOpcao("funcionario", "000001;00001234;012345678901;ANA");
-    TfREP2Diagnostico d(parametrosSerial(4), nullptr, rapido());
+    TfREP2Diagnostico d(parametrosSerial(4), nullptr, teste::temposRapidosRep2());
     d.show();
     // Until a read names another file, the window saves to mt.txt in the program folder.
     const QString mt = m_pasta->arquivo("mt.txt");
