@@ -294,24 +294,13 @@ int main(int argc, char **argv)
 
     PastaTeste pasta;
     BancoTeste banco(QStringLiteral("kelvo_bench"));
-    ConfigBanco &cfg = configBanco();
-    cfg = ConfigBanco();
-    cfg.host = s.host;
-    cfg.porta = s.porta;
-    cfg.usuarioLogin = s.usuario;
-    cfg.senhaLogin = s.senha;
-    cfg.dialeto = Dialeto::MySQL;
-    cfg.database = cfg.NomeBanco = banco.nome();
+    QString erro;
+    if (!criaBancoDoPrograma(banco, &erro)) {
+        std::fprintf(stderr, "%s\n", qPrintable(erro));
+        return 1;
+    }
     InteracaoGravada gravada;
     InteracaoNoEscopo escopo(&gravada);
-    {
-        TdmCriaBanco dm(cfg);
-        if (dm.CriaBanco(false) != ResultadoCriacao::Criado) {
-            std::fprintf(stderr, "criação: %s\n", qPrintable(dm.ultimoErro()));
-            return 1;
-        }
-    }
-    gravada.mensagens.clear(); // "Banco de dados criado!"
     QSqlDatabase db = banco.conexao(false);
 
     const Memoria memoria = memoriaPonto(paginas);

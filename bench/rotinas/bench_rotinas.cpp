@@ -98,20 +98,10 @@ int main(int argc, char **argv)
     int resultado = 0;
     {
         BancoTeste banco(QStringLiteral("kelvo_bench"));
-        ConfigBanco cfg;
-        cfg.host = s.host;
-        cfg.porta = s.porta;
-        cfg.usuarioLogin = s.usuario;
-        cfg.senhaLogin = s.senha;
-        cfg.database = cfg.NomeBanco = banco.nome();
-        InteracaoGravada g;
-        InteracaoNoEscopo escopo(&g);
-        {
-            TdmCriaBanco dm(cfg);
-            if (dm.CriaBanco(false) != ResultadoCriacao::Criado) {
-                std::fprintf(stderr, "criação: %s\n", qPrintable(dm.ultimoErro()));
-                return 1;
-            }
+        QString erro;
+        if (!criaBancoDoPrograma(banco, &erro)) {
+            std::fprintf(stderr, "%s\n", qPrintable(erro));
+            return 1;
         }
         QSqlDatabase db = banco.conexao(false);
 

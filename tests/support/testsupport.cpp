@@ -151,7 +151,7 @@ void criaLayoutAntigo(QSqlDatabase db)
         executa(db, QString::fromLatin1(c));
 }
 
-bool criaBancoDoPrograma(const BancoTeste &banco, std::unique_ptr<TdmDados> *dm, QString *erro)
+bool criaBancoDoPrograma(const BancoTeste &banco, QString *erro)
 {
     const Servidor s = servidor();
     ConfigBanco &c = configBanco();
@@ -163,16 +163,20 @@ bool criaBancoDoPrograma(const BancoTeste &banco, std::unique_ptr<TdmDados> *dm,
     c.NomeBanco = banco.nome();
     c.usuarioLogin = s.usuario;
     c.senhaLogin = s.senha;
-    {
-        InteracaoGravada g;
-        InteracaoNoEscopo escopo(&g);
-        TdmCriaBanco cria(c);
-        if (cria.CriaBanco(false) != ResultadoCriacao::Criado) {
-            *erro =
-                QStringLiteral("creation: ") + cria.ultimoErro() + QLatin1Char(' ') + g.textos().join(" / ");
-            return false;
-        }
+    InteracaoGravada g;
+    InteracaoNoEscopo escopo(&g);
+    TdmCriaBanco cria(c);
+    if (cria.CriaBanco(false) != ResultadoCriacao::Criado) {
+        *erro = QStringLiteral("creation: ") + cria.ultimoErro() + QLatin1Char(' ') + g.textos().join(" / ");
+        return false;
     }
+    return true;
+}
+
+bool criaBancoDoPrograma(const BancoTeste &banco, std::unique_ptr<TdmDados> *dm, QString *erro)
+{
+    if (!criaBancoDoPrograma(banco, erro))
+        return false;
     *dm = std::make_unique<TdmDados>();
     ErroBanco e;
     if (!(*dm)->conecta(&e)) {

@@ -80,9 +80,11 @@ void criaLayoutAntigo(QSqlDatabase db);
 // The bytes of a file, or "<ausente>" when it cannot be read.
 QByteArray lido(const QString &nome);
 
-// Points the program's settings at `banco` (MySQL on the test server), makes
-// the program's database there with the program's own creation code, and
-// opens a data module on it.  False, with *erro, when either step fails.
+// Points the program's settings at `banco` (MySQL on the test server) and
+// makes the program's database there with the program's own creation code;
+// the second form also opens a data module on it.  False, with *erro, when a
+// step fails.
+bool criaBancoDoPrograma(const BancoTeste &banco, QString *erro);
 bool criaBancoDoPrograma(const BancoTeste &banco, std::unique_ptr<TdmDados> *dm, QString *erro);
 
 } // namespace kelvo::teste
