@@ -1,10 +1,10 @@
 // Program entry of the Configurador Kelvo.
 
-#include "app/idioma.h"
-#include "app/inicio.h"
-#include "app/interacaodesktop.h"
-#include "app/mainwindow.h"
-#include "app/splash.h"
+#include "app/inicio/idioma.h"
+#include "app/inicio/inicio.h"
+#include "app/inicio/interacaodesktop.h"
+#include "app/principal/mainwindow.h"
+#include "app/principal/splash.h"
 #include "data/dmdados.h"
 #include "platform/instancia.h"
 

@@ -1,10 +1,10 @@
 // First-run connection test, first-run dialogue, login and the first look of
 // the main window, against the real test server.
 
-#include "app/conectaeloga.h"
-#include "app/configinicial.h"
-#include "app/inicio.h"
-#include "app/mainwindow.h"
+#include "app/inicio/conectaeloga.h"
+#include "app/inicio/configinicial.h"
+#include "app/inicio/inicio.h"
+#include "app/principal/mainwindow.h"
 #include "data/arquivoini.h"
 #include "data/criabanco.h"
 #include "data/dmdados.h"

@@ -1,13 +1,13 @@
 // The start-up windows without a database: first-run window, login window,
 // splash / About box, and the first-run dialogue's decisions.
 
-#include "app/configinicial.h"
-#include "app/configsistema.h"
-#include "app/idioma.h"
-#include "app/inicio.h"
-#include "app/login.h"
-#include "app/mainwindow.h"
-#include "app/splash.h"
+#include "app/inicio/configinicial.h"
+#include "app/inicio/configsistema.h"
+#include "app/inicio/idioma.h"
+#include "app/inicio/inicio.h"
+#include "app/inicio/login.h"
+#include "app/principal/mainwindow.h"
+#include "app/principal/splash.h"
 #include "data/arquivoini.h"
 #include "data/sistema.h"
 #include "data/textos.h"

@@ -1,9 +1,9 @@
 // The main window's device actions run as a user runs them: the wizard, the
 // auto-scan, the status view, sending the date and time and deleting a REP,
 // against simulated devices on real lines and the real test database.
-#include "app/acoesrep.h"
-#include "app/mostrainforel.h"
-#include "app/novorel.h"
+#include "app/acoes/acoesrep.h"
+#include "app/acoes/mostrainforel.h"
+#include "app/acoes/novorel.h"
 #include "data/criabanco.h"
 #include "data/dmdados.h"
 #include "data/interacao.h"

@@ -1,8 +1,8 @@
 // The device actions in the main window: enabled only with a REP selected, the
 // REP menu refusing to open without one, and the two "Exibir" menus in step.
-#include "app/acoesoperacoes.h"
-#include "app/acoesrep.h"
-#include "app/mainwindow.h"
+#include "app/principal/acoesoperacoes.h"
+#include "app/acoes/acoesrep.h"
+#include "app/principal/mainwindow.h"
 #include "data/criabanco.h"
 #include "data/dmdados.h"
 #include "data/interacao.h"

@@ -1,8 +1,8 @@
 // The main window's device windows: new-REP wizard, device information window
 // and options window, driven as a user would.
-#include "app/config.h"
-#include "app/mostrainforel.h"
-#include "app/novorel.h"
+#include "app/acoes/config.h"
+#include "app/acoes/mostrainforel.h"
+#include "app/acoes/novorel.h"
 #include "data/interacao.h"
 #include "data/sistema.h"
 #include "testsupport.h"

@@ -1,4 +1,4 @@
-#include "app/configinicial.h"
+#include "app/inicio/configinicial.h"
 
 #include "data/arquivoini.h"
 #include "data/conexao.h"

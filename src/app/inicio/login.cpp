@@ -1,4 +1,4 @@
-#include "app/login.h"
+#include "app/inicio/login.h"
 
 #include "data/interacao.h"
 

@@ -4,8 +4,8 @@
 // first-run dialogue when no database host is configured, the login, the main
 // window, and the schema upgrade once more.
 
-#include "app/conectaeloga.h"
-#include "app/configinicial.h"
+#include "app/inicio/conectaeloga.h"
+#include "app/inicio/configinicial.h"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
 // The device actions put into the main window (buttons, toolbar, REP menu).
-#include "app/acoesrep.h"
+#include "app/acoes/acoesrep.h"
 
-#include "app/mainwindow.h"
+#include "app/principal/mainwindow.h"
 
 #include <QAction>
 #include <QDockWidget>

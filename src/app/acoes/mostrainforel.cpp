@@ -1,4 +1,4 @@
-#include "app/mostrainforel.h"
+#include "app/acoes/mostrainforel.h"
 
 #include <QChart>
 #include <QChartView>

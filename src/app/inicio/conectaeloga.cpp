@@ -1,4 +1,4 @@
-#include "app/conectaeloga.h"
+#include "app/inicio/conectaeloga.h"
 
 #include "data/conexao.h"
 #include "data/criabanco.h"

@@ -1,4 +1,4 @@
-#include "app/interacaodesktop.h"
+#include "app/inicio/interacaodesktop.h"
 
 #include <QApplication>
 #include <QMessageBox>

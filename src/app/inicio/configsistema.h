@@ -4,7 +4,7 @@
 // Only the controls live here; what is done with the values is in
 // configinicial.h.
 
-#include "app/configinicial.h"
+#include "app/inicio/configinicial.h"
 
 #include <QDialog>
 

@@ -1,9 +1,9 @@
 // Collection, employer transfer, AFD re-issue, the technician's REP2
 // diagnostic and the manual, put into the main window beside the device
 // actions.
-#include "app/acoesoperacoes.h"
+#include "app/principal/acoesoperacoes.h"
 
-#include "app/mainwindow.h"
+#include "app/principal/mainwindow.h"
 #include "data/dmdados.h"
 #include "data/interacao.h"
 #include "device/common/parametros.h"

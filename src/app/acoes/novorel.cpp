@@ -1,4 +1,4 @@
-#include "app/novorel.h"
+#include "app/acoes/novorel.h"
 
 #include "data/interacao.h"
 

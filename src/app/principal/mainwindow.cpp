@@ -1,8 +1,8 @@
-#include "app/mainwindow.h"
-#include "app/acoesoperacoes.h"
+#include "app/principal/mainwindow.h"
+#include "app/principal/acoesoperacoes.h"
 
-#include "app/acoesrep.h"
-#include "app/splash.h"
+#include "app/acoes/acoesrep.h"
+#include "app/principal/splash.h"
 #include "data/interacao.h"
 #include "data/sistema.h"
 

@@ -1,8 +1,8 @@
-#include "app/inicio.h"
+#include "app/inicio/inicio.h"
 
-#include "app/configsistema.h"
-#include "app/login.h"
-#include "app/mainwindow.h"
+#include "app/inicio/configsistema.h"
+#include "app/inicio/login.h"
+#include "app/principal/mainwindow.h"
 #include "data/atualizabanco.h"
 #include "data/dmdados.h"
 #include "data/interacao.h"

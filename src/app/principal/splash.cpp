@@ -1,4 +1,4 @@
-#include "app/splash.h"
+#include "app/principal/splash.h"
 
 #include "data/textos.h"
 

@@ -1,4 +1,4 @@
-#include "app/despachantes.h"
+#include "app/acoes/despachantes.h"
 
 #include "device/common/retorno.h"
 #include "device/gen1/tfrep.h"

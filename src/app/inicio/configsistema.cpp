@@ -1,4 +1,4 @@
-#include "app/configsistema.h"
+#include "app/inicio/configsistema.h"
 
 #include "data/interacao.h"
 

@@ -1,4 +1,4 @@
-#include "app/config.h"
+#include "app/acoes/config.h"
 
 #include "data/sistema.h"
 #include "device/common/portasserial.h"

@@ -1,8 +1,8 @@
-#include "app/acoesrep.h"
+#include "app/acoes/acoesrep.h"
 
-#include "app/config.h"
-#include "app/mostrainforel.h"
-#include "app/novorel.h"
+#include "app/acoes/config.h"
+#include "app/acoes/mostrainforel.h"
+#include "app/acoes/novorel.h"
 #include "data/dmdados.h"
 #include "data/interacao.h"
 #include "data/sistema.h"

@@ -5,7 +5,7 @@
 // windows it needs over `janela` and tells the main window through
 // `listaAlterada` when the REP list must be read again.
 
-#include "app/despachantes.h"
+#include "app/acoes/despachantes.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "app/idioma.h"
+#include "app/inicio/idioma.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
