@@ -1,8 +1,7 @@
 #include "app/principal/mainwindow.h"
-#include "app/principal/acoesoperacoes.h"
 
 #include "app/acoes/acoesrep.h"
-#include "app/principal/splash.h"
+#include "app/principal/comandos.h"
 #include "data/interacao.h"
 #include "data/sistema.h"
 
@@ -10,10 +9,13 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDockWidget>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QListView>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -22,6 +24,7 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QTreeView>
+#include <QVBoxLayout>
 
 namespace kelvo {
 
@@ -100,50 +103,190 @@ TfmMain::TfmMain(const QSqlDatabase &conexao, QWidget *parent) : QMainWindow(par
     connect(m_detalhes->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { Q_EMIT selecaoMudou(idColetorSelecionado() != 0); });
 
-    criaMenus();
-    instalaAcoesRep(*this);       // device actions: buttons, toolbar, REP menu
-    instalaAcoesOperacoes(*this); // collection, employer, re-issue, manual
+    m_acoesRep = new AcoesRep(this, this);
+    m_acoesRep->setObjectName(QStringLiteral("acoesRep"));
+    connect(m_acoesRep, &AcoesRep::listaAlterada, this, [this] { atualizaLista(); });
+
+    m_vistasLista = {m_detalhes, m_icones};
+    for (QAbstractItemView *v : std::as_const(m_vistasLista)) {
+        v->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(v, &QWidget::customContextMenuRequested, this,
+                [this, v](const QPoint &p) { abreMenuRep(v->viewport()->mapToGlobal(p)); });
+        v->installEventFilter(this);
+    }
+
+    montaComandos();
     aplicaVisualizacao(2);
 }
 
-void TfmMain::criaMenus()
+void TfmMain::montaComandos()
 {
-    m_menuCadastros = menuBar()->addMenu(QStringLiteral("Cadastros"));
-    m_menuCadastros->setObjectName(QStringLiteral("mnCadastros"));
-    QAction *sair = m_menuCadastros->addAction(QStringLiteral("Sai&r"));
-    sair->setObjectName(QStringLiteral("actSair"));
-    connect(sair, &QAction::triggered, this, &QWidget::close);
-
-    m_menuConfiguracoes = menuBar()->addMenu(QStringLiteral("Configurações"));
-    m_menuConfiguracoes->setObjectName(QStringLiteral("mnConfiguracoes"));
-    m_menuExibir = m_menuConfiguracoes->addMenu(QStringLiteral("Exibir"));
-    m_menuExibir->setObjectName(QStringLiteral("mnExibir"));
-    preencheMenuExibir(m_menuExibir, QStringLiteral("Ícones grandes"));
-
-    m_menuAjuda = menuBar()->addMenu(QStringLiteral("Ajuda"));
-    m_menuAjuda->setObjectName(QStringLiteral("mnAjuda"));
-    QAction *sobre = m_menuAjuda->addAction(QStringLiteral("&Sobre"));
-    sobre->setObjectName(QStringLiteral("actSobre"));
-    connect(sobre, &QAction::triggered, this, [this] { TFmSplash::mostraSobre(this); });
-
     m_barra = addToolBar(QStringLiteral("Equipamento"));
     m_barra->setObjectName(QStringLiteral("tbEquipamento"));
     m_barra->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     m_barra->setMovable(false);
+
+    m_menuRep = new QMenu(this);
+    m_menuRep->setObjectName(QStringLiteral("mnRep"));
+
+    auto *painel = new QWidget(this);
+    painel->setObjectName(QStringLiteral("pnBotoes"));
+    auto *botoes = new QVBoxLayout(painel);
+
+    // Menus by place and path ("Con&figurações/&Exibir"); the top of the REP
+    // menu is its own menu.
+    QHash<QString, QMenu *> menus[4];
+    menus[int(Comando::Onde::MenuRep)].insert(QString(), m_menuRep);
+    auto menuDe = [&menus](const Comando &c) { return menus[int(c.onde)].value(c.menu); };
+    QHash<QString, QAction *> acoes; // by object name, for a command placed twice
+    QList<QObject *> precisamRep;
+    QHash<QMenu *, QActionGroup *> grupos;
+
+    // A command on a REP runs only while one is selected (a trigger that
+    // still arrives without one does nothing).
+    auto executa = [this](const Comando &c) {
+        return [this, faz = c.faz, precisa = c.precisaRep] {
+            const int id = idColetorSelecionado();
+            if (precisa && id <= 0)
+                return;
+            faz(*this, precisa ? id : 0);
+        };
+    };
+
+    for (const Comando &c : comandosDaJanelaPrincipal()) {
+        using Onde = Comando::Onde;
+        using Tipo = Comando::Tipo;
+        const QIcon icone = c.icone == QStyle::SP_CustomBase ? QIcon() : style()->standardIcon(c.icone);
+        if (c.onde == Onde::Botoes) {
+            auto *b = new QPushButton(icone, c.texto, painel);
+            b->setObjectName(c.nome);
+            b->setToolTip(c.dica);
+            b->setMinimumHeight(40);
+            botoes->addWidget(b);
+            connect(b, &QPushButton::clicked, this, executa(c));
+            if (c.precisaRep)
+                precisamRep << b;
+            continue;
+        }
+        QMenu *pai = c.onde == Onde::Barra ? nullptr : menuDe(c);
+        if (c.onde != Onde::Barra && !pai && !(c.onde == Onde::Menus && c.menu.isEmpty())) {
+            qWarning("Comando \"%s\": menu \"%s\" ainda não aberto na tabela", qPrintable(c.texto),
+                     qPrintable(c.menu));
+            continue;
+        }
+        switch (c.tipo) {
+        case Tipo::Submenu: {
+            QMenu *m = pai ? pai->addMenu(c.texto) : menuBar()->addMenu(c.texto);
+            m->setObjectName(c.nome);
+            menus[int(c.onde)].insert(c.menu.isEmpty() ? c.texto : c.menu + QLatin1Char('/') + c.texto, m);
+            break;
+        }
+        case Tipo::Separador:
+            if (pai)
+                pai->addSeparator();
+            else
+                m_barra->addSeparator();
+            break;
+        case Tipo::Visualizacao: {
+            QActionGroup *&grupo = grupos[pai];
+            if (!grupo) {
+                grupo = new QActionGroup(pai);
+                m_gruposVisualizacao << grupo;
+            }
+            QAction *a = pai->addAction(c.texto);
+            a->setCheckable(true);
+            a->setChecked(c.modo == m_modo);
+            a->setData(c.modo);
+            grupo->addAction(a);
+            const int modo = c.modo;
+            connect(a, &QAction::triggered, this, [this, modo] { escolheVisualizacao(modo); });
+            break;
+        }
+        case Tipo::Acao: {
+            QAction *a = acoes.value(c.nome);
+            if (!a) {
+                a = new QAction(icone, c.texto, this);
+                a->setObjectName(c.nome);
+                if (!c.dica.isEmpty())
+                    a->setToolTip(c.dica);
+                connect(a, &QAction::triggered, this, executa(c));
+                acoes.insert(c.nome, a);
+                if (c.precisaRep)
+                    precisamRep << a;
+            }
+            if (pai)
+                pai->addAction(a);
+            else
+                m_barra->addAction(a);
+            break;
+        }
+        }
+    }
+
+    botoes->addStretch();
+    auto *doca = new QDockWidget(this);
+    doca->setObjectName(QStringLiteral("dkBotoes"));
+    doca->setTitleBarWidget(new QWidget(doca));
+    doca->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    doca->setWidget(painel);
+    addDockWidget(Qt::LeftDockWidgetArea, doca);
+
+    auto habilita = [precisamRep](bool haSelecao) {
+        for (QObject *o : precisamRep) {
+            if (auto *a = qobject_cast<QAction *>(o))
+                a->setEnabled(haSelecao);
+            else if (auto *w = qobject_cast<QWidget *>(o))
+                w->setEnabled(haSelecao);
+        }
+    };
+    habilita(false);
+    connect(this, &TfmMain::selecaoMudou, this, habilita);
 }
 
-void TfmMain::preencheMenuExibir(QMenu *menu, const QString &nomeIcones)
+void TfmMain::abreMenuRep(const QPoint &global)
 {
-    auto *grupo = new QActionGroup(menu);
-    const QStringList nomes{nomeIcones, QStringLiteral("Lista"), QStringLiteral("Detalhes")};
-    for (int modo = 0; modo < nomes.size(); ++modo) {
-        QAction *a = menu->addAction(nomes[modo]);
-        a->setCheckable(true);
-        a->setChecked(modo == m_modo);
-        grupo->addAction(a);
-        connect(a, &QAction::triggered, this, [this, modo] { escolheVisualizacao(modo); });
+    if (idColetorSelecionado() <= 0)
+        return; // no REP selected: the menu does not open
+    m_menuRep->popup(global);
+}
+
+QMenu *TfmMain::menuCadastros() const
+{
+    return findChild<QMenu *>(QStringLiteral("mnCadastros"));
+}
+
+QMenu *TfmMain::menuConfiguracoes() const
+{
+    return findChild<QMenu *>(QStringLiteral("mnConfiguracoes"));
+}
+
+QMenu *TfmMain::menuExibir() const
+{
+    return findChild<QMenu *>(QStringLiteral("mnExibir"));
+}
+
+QMenu *TfmMain::menuAjuda() const
+{
+    return findChild<QMenu *>(QStringLiteral("mnAjuda"));
+}
+
+bool TfmMain::eventFilter(QObject *objeto, QEvent *evento)
+{
+    // Enter on a REP of the list opens its menu beside the item, as the
+    // right button does.
+    if (evento->type() == QEvent::KeyPress) {
+        auto *tecla = static_cast<QKeyEvent *>(evento);
+        auto *vista = qobject_cast<QAbstractItemView *>(objeto);
+        if (vista && (tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter) &&
+            tecla->modifiers() == Qt::NoModifier && idColetorSelecionado() > 0) {
+            QRect r = vista->visualRect(vista->currentIndex());
+            if (!r.isValid())
+                r = QRect(QPoint(0, 0), QSize(1, 1));
+            abreMenuRep(vista->viewport()->mapToGlobal(r.bottomLeft()));
+            return true;
+        }
     }
-    m_gruposVisualizacao << grupo;
+    return QMainWindow::eventFilter(objeto, evento);
 }
 
 void TfmMain::aplicaVisualizacao(int modo)
@@ -174,7 +317,9 @@ void TfmMain::aplicaVisualizacao(int modo)
     }
     m_modo = modo;
     for (QActionGroup *g : std::as_const(m_gruposVisualizacao))
-        g->actions().at(modo)->setChecked(true);
+        for (QAction *a : g->actions())
+            if (a->data().toInt() == modo)
+                a->setChecked(true);
 }
 
 void TfmMain::escolheVisualizacao(int modo)

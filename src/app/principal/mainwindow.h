@@ -1,12 +1,13 @@
 #pragma once
 // The main window "Configurador Horatrix - Kelvo": the list of registered REPs
-// and the menus and toolbar from which every action starts.  Actions are added
-// to the menus returned below; each one that needs a REP reads
+// and the menus, toolbar and buttons from which every action starts.  They are
+// built from the table of comandos.cpp; a command on a REP runs on
 // idColetorSelecionado().
 
 #include <QMainWindow>
 #include <QSqlDatabase>
 
+class QAbstractItemView;
 class QActionGroup;
 class QListView;
 class QMenu;
@@ -17,6 +18,8 @@ class QTreeView;
 class QItemSelectionModel;
 
 namespace kelvo {
+
+class AcoesRep;
 
 class TfmMain : public QMainWindow
 {
@@ -45,15 +48,18 @@ public:
     void escolheVisualizacao(int modo);
     int visualizacao() const { return m_modo; }
 
-    QMenu *menuCadastros() const { return m_menuCadastros; }
-    QMenu *menuConfiguracoes() const { return m_menuConfiguracoes; }
-    QMenu *menuExibir() const { return m_menuExibir; }
-    QMenu *menuAjuda() const { return m_menuAjuda; }
-    // Fills an "Exibir" menu with the three view modes; every such menu keeps
-    // its check mark in step with the others.  The REP menu writes "Icones
-    // grandes" without the accent.
-    void preencheMenuExibir(QMenu *menu, const QString &nomeIcones);
+    QMenu *menuCadastros() const;
+    QMenu *menuConfiguracoes() const;
+    QMenu *menuExibir() const;
+    QMenu *menuAjuda() const;
+    // The list's pop-up menu, also opened by the "&Opções" button and Enter.
+    QMenu *menuRep() const { return m_menuRep; }
     QToolBar *barraFerramentas() const { return m_barra; }
+    // Opens the REP menu at `global`; nothing happens without a selected REP.
+    void abreMenuRep(const QPoint &global);
+
+    // The device actions the commands run; they live as long as the window.
+    AcoesRep *acoesRep() const { return m_acoesRep; }
 
     // Asks before the window closes; false keeps it open.
     bool confirmaSaida();
@@ -67,20 +73,21 @@ Q_SIGNALS:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *objeto, QEvent *evento) override;
 
 private:
-    void criaMenus();
+    // Builds the menus, toolbar, REP menu and buttons from the command table.
+    void montaComandos();
 
     QSqlDatabase m_conexao;
     QStandardItemModel *m_modelo;
     QStackedWidget *m_vistas;
     QTreeView *m_detalhes;
     QListView *m_icones;
-    QMenu *m_menuCadastros = nullptr;
-    QMenu *m_menuConfiguracoes = nullptr;
-    QMenu *m_menuExibir = nullptr;
-    QMenu *m_menuAjuda = nullptr;
-    QList<QActionGroup *> m_gruposVisualizacao; // one per "Exibir" menu
+    QList<QAbstractItemView *> m_vistasLista; // details and icon looks
+    QMenu *m_menuRep = nullptr;
+    AcoesRep *m_acoesRep = nullptr;
+    QList<QActionGroup *> m_gruposVisualizacao; // one per "Exibir" menu, actions in mode order
     int m_modo = 2;
     QToolBar *m_barra = nullptr;
     bool m_primeiraExibicao = true;

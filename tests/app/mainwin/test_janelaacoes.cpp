@@ -1,6 +1,6 @@
 // The device actions in the main window: enabled only with a REP selected, the
 // REP menu refusing to open without one, and the two "Exibir" menus in step.
-#include "app/principal/acoesoperacoes.h"
+#include "app/acoes/acoesoperacoes.h"
 #include "app/acoes/acoesrep.h"
 #include "app/principal/mainwindow.h"
 #include "data/criabanco.h"
@@ -34,6 +34,7 @@ private Q_SLOTS:
     void semSelecaoTudoDesabilitado();
     void visualizacaoListaNosDoisMenus();
     void entradasPresentes();
+    void enterAbreMenuRep();
 
 private:
     QAction *acao(const QString &nome) const { return m_janela->findChild<QAction *>(nome); }
@@ -220,7 +221,18 @@ void TestJanelaAcoes::entradasPresentes()
     QStringList menus;
     for (QAction *a : m_janela->menuBar()->actions())
         menus << a->text();
-    QCOMPARE(menus, (QStringList{"Cadastros", "Configurações", "Relatórios", "Ajuda"}));
+    QCOMPARE(menus, (QStringList{"&Cadastros", "Con&figurações", "R&elatórios", "A&juda"}));
+    // Every top-level menu and left button has its own access key.
+    QStringList teclas;
+    for (QAction *a : m_janela->menuBar()->actions())
+        teclas << a->text().mid(a->text().indexOf(QLatin1Char('&')) + 1, 1).toLower();
+    for (const char *b : {"btNovoRep", "btAutoscan", "btOpcoes"}) {
+        const QString t = m_janela->findChild<QPushButton *>(b)->text();
+        teclas << t.mid(t.indexOf(QLatin1Char('&')) + 1, 1).toLower();
+    }
+    QCOMPARE(QSet<QString>(teclas.begin(), teclas.end()).size(), teclas.size());
+    QCOMPARE(textos(m_janela->menuCadastros()), QStringList{"Sai&r"});
+    QCOMPARE(textos(m_janela->menuConfiguracoes()), (QStringList{"&Opções", "&Exibir"}));
     auto *relatorios = m_janela->findChild<QMenu *>("mnRelatorios");
     QVERIFY(relatorios);
     QCOMPARE(textos(relatorios), QStringList{"&Reemissão de AFD"});
@@ -235,6 +247,35 @@ void TestJanelaAcoes::entradasPresentes()
              QStringLiteral("Identificar coletor (apenas comunicação RS232)"));
     QCOMPARE(m_janela->findChild<QPushButton *>("btOpcoes")->toolTip(),
              QStringLiteral("Ativa o menu com as opções do coletor"));
+}
+
+void TestJanelaAcoes::enterAbreMenuRep()
+{
+    m_janela = std::make_unique<TfmMain>(m_dm->ConexaoBD());
+    m_janela->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_janela.get()));
+    QTreeView *lista = m_janela->lvEquipamentos();
+    QMenu *menuRep = m_janela->menuRep();
+    // Nothing selected: Enter opens nothing.
+    lista->setFocus();
+    QTest::keyClick(lista, Qt::Key_Return);
+    QVERIFY(!menuRep->isVisible());
+
+    lista->setCurrentIndex(m_janela->modeloEquipamentos()->index(1, 0));
+    QTest::keyClick(lista, Qt::Key_Return);
+    QTRY_VERIFY(menuRep->isVisible());
+    // The keyboard goes on in the menu: Esc closes it, the REP stays selected.
+    QTest::keyClick(menuRep, Qt::Key_Escape);
+    QTRY_VERIFY(!menuRep->isVisible());
+    QVERIFY(m_janela->idColetorSelecionado() > 0);
+
+    // The same key in the icon look.
+    m_janela->aplicaVisualizacao(1);
+    auto *icones = m_janela->findChild<QListView *>("lvEquipamentosIcones");
+    icones->setFocus();
+    QTest::keyClick(icones, Qt::Key_Enter);
+    QTRY_VERIFY(menuRep->isVisible());
+    menuRep->close();
 }
 
 QTEST_MAIN(TestJanelaAcoes)

@@ -1,0 +1,203 @@
+// The main window's commands, one line each, in the order the window shows
+// them.  A new command is one more line here, placed where it must appear:
+//
+//   acao(Menus, "&Cadastros", "&Empresas", "actCadastroEmpresas", [](TfmMain &j, int) { ... }),
+//
+// A command on a REP is a `comRep` line: it is enabled only with a REP
+// selected and receives that REP's key.  A command shown in two places (the
+// toolbar and the REP menu) is written twice with the same object name: the
+// second line places the same action again.  Menus are opened by a `submenu`
+// line before their entries.
+#include "app/principal/comandos.h"
+
+#include "app/acoes/acoesoperacoes.h"
+#include "app/acoes/acoesrep.h"
+#include "app/principal/mainwindow.h"
+#include "app/principal/splash.h"
+#include "operations/enviarecebeempresa.h"
+#include "operations/reemissaoafd.h"
+#include "operations/tfcoletaafd.h"
+
+namespace kelvo {
+
+namespace {
+
+using Onde = Comando::Onde;
+using Tipo = Comando::Tipo;
+constexpr Onde Menus = Onde::Menus;
+constexpr Onde Barra = Onde::Barra;
+constexpr Onde MenuRep = Onde::MenuRep;
+constexpr Onde Botoes = Onde::Botoes;
+
+Comando submenu(Onde onde, const QString &menu, const QString &texto, const QString &nome)
+{
+    Comando c;
+    c.onde = onde;
+    c.tipo = Tipo::Submenu;
+    c.menu = menu;
+    c.texto = texto;
+    c.nome = nome;
+    return c;
+}
+
+Comando separador(Onde onde, const QString &menu = {})
+{
+    Comando c;
+    c.onde = onde;
+    c.tipo = Tipo::Separador;
+    c.menu = menu;
+    return c;
+}
+
+Comando acao(Onde onde, const QString &menu, const QString &texto, const QString &nome, Comando::Acao faz,
+             QStyle::StandardPixmap icone = QStyle::SP_CustomBase, const QString &dica = {})
+{
+    Comando c;
+    c.onde = onde;
+    c.menu = menu;
+    c.texto = texto;
+    c.nome = nome;
+    c.faz = std::move(faz);
+    c.icone = icone;
+    c.dica = dica;
+    return c;
+}
+
+Comando comRep(Onde onde, const QString &menu, const QString &texto, const QString &nome, Comando::Acao faz,
+               QStyle::StandardPixmap icone = QStyle::SP_CustomBase, const QString &dica = {})
+{
+    Comando c = acao(onde, menu, texto, nome, std::move(faz), icone, dica);
+    c.precisaRep = true;
+    return c;
+}
+
+Comando visualizacao(Onde onde, const QString &menu, const QString &texto, int modo)
+{
+    Comando c;
+    c.onde = onde;
+    c.tipo = Tipo::Visualizacao;
+    c.menu = menu;
+    c.texto = texto;
+    c.modo = modo;
+    return c;
+}
+
+// What the commands do.  Windows of other parts that change a REP's row (a
+// company received, a collection) are followed by a new reading of the list.
+void novoRep(TfmMain &j, int)
+{
+    j.acoesRep()->novoRep();
+}
+void autoscan(TfmMain &j, int)
+{
+    j.acoesRep()->autoscan();
+}
+void abreMenuRep(TfmMain &j, int)
+{
+    j.abreMenuRep(j.pos() + QPoint(100, 100));
+}
+void excluir(TfmMain &j, int id)
+{
+    j.acoesRep()->exclui(id);
+}
+void status(TfmMain &j, int id)
+{
+    j.acoesRep()->mostraStatus(id);
+}
+void dataHora(TfmMain &j, int id)
+{
+    j.acoesRep()->enviaDataHora(id);
+}
+void empresa(TfmMain &j, int id)
+{
+    abreEnviaRecebeEmpresa(&j, id);
+    j.atualizaLista();
+}
+void coleta(TfmMain &j, int id)
+{
+    coletarAFD(&j, id);
+    j.atualizaLista();
+}
+void diagnostico(TfmMain &j, int id)
+{
+    abrirDiagnosticoDoColetor(&j, id);
+    j.atualizaLista();
+}
+void sair(TfmMain &j, int)
+{
+    j.close();
+}
+void opcoes(TfmMain &j, int)
+{
+    j.acoesRep()->opcoes();
+}
+void reemissao(TfmMain &j, int)
+{
+    abrirReemissaoAFD(&j);
+}
+void manual(TfmMain &, int)
+{
+    abreManual();
+}
+void sobre(TfmMain &j, int)
+{
+    TFmSplash::mostraSobre(&j);
+}
+
+} // namespace
+
+const QList<Comando> &comandosDaJanelaPrincipal()
+{
+    using S = QStyle;
+    static const QList<Comando> tabela = {
+        // Left of the list, top to bottom.
+        acao(Botoes, {}, "Novo &REP", "btNovoRep", novoRep, S::SP_FileDialogNewFolder,
+             "Adiciona equipamento"),
+        acao(Botoes, {}, "&Autoscan", "btAutoscan", autoscan, S::SP_BrowserReload,
+             "Identificar coletor (apenas comunicação RS232)"),
+        comRep(Botoes, {}, "&Opções", "btOpcoes", abreMenuRep, S::SP_FileDialogDetailedView,
+               "Ativa o menu com as opções do coletor"),
+
+        // Menu bar, left to right.
+        submenu(Menus, {}, "&Cadastros", "mnCadastros"),
+        acao(Menus, "&Cadastros", "Sai&r", "actSair", sair),
+
+        submenu(Menus, {}, "Con&figurações", "mnConfiguracoes"),
+        acao(Menus, "Con&figurações", "&Opções", "actOpcoes", opcoes),
+        submenu(Menus, "Con&figurações", "&Exibir", "mnExibir"),
+        visualizacao(Menus, "Con&figurações/&Exibir", "Ícones grandes", 0),
+        visualizacao(Menus, "Con&figurações/&Exibir", "Lista", 1),
+        visualizacao(Menus, "Con&figurações/&Exibir", "Detalhes", 2),
+
+        submenu(Menus, {}, "R&elatórios", "mnRelatorios"),
+        acao(Menus, "R&elatórios", "&Reemissão de AFD", "actReemissaoAFD", reemissao),
+
+        submenu(Menus, {}, "A&juda", "mnAjuda"),
+        acao(Menus, "A&juda", "&Manual online", "actManual", manual),
+        acao(Menus, "A&juda", "&Sobre", "actSobre", sobre),
+
+        // Toolbar, left to right: commands on the selected REP.
+        comRep(Barra, {}, "Excluir", "actExcluir", excluir, S::SP_TrashIcon),
+        comRep(Barra, {}, "Status", "actStatus", status, S::SP_MessageBoxInformation),
+        comRep(Barra, {}, "Enviar data/hora", "actEnviarDataHora", dataHora, S::SP_BrowserReload),
+        comRep(Barra, {}, "Enviar/Receber Empresa", "actEnviarReceberEmpresa", empresa, S::SP_DirHomeIcon),
+        comRep(Barra, {}, "Coletar AFD", "actColetarAFD", coleta, S::SP_ArrowDown),
+
+        // REP menu, top to bottom.
+        comRep(MenuRep, {}, "Excluir", "actExcluir", excluir),
+        comRep(MenuRep, {}, "Status do REP", "actStatusRep", status),
+        comRep(MenuRep, {}, "Enviar data/hora", "actEnviarDataHora", dataHora),
+        comRep(MenuRep, {}, "Enviar/Receber Empresa", "actEnviarReceberEmpresa", empresa),
+        comRep(MenuRep, {}, "Coletar AFD", "actColetarAFD", coleta),
+        separador(MenuRep),
+        comRep(MenuRep, {}, "Diagnóstico (técnico)", "actDiagnosticoREP2", diagnostico),
+        separador(MenuRep),
+        submenu(MenuRep, {}, "Exibir", "mnExibirRep"),
+        visualizacao(MenuRep, "Exibir", "Icones grandes", 0),
+        visualizacao(MenuRep, "Exibir", "Lista", 1),
+        visualizacao(MenuRep, "Exibir", "Detalhes", 2),
+    };
+    return tabela;
+}
+
+} // namespace kelvo
