@@ -1,16 +1,22 @@
 #include "operations/reemissaoafd.h"
 
+#include "data/cp1252.h"
 #include "data/dmdados.h"
 #include "data/interacao.h"
+#include "data/sistema.h"
+#include "operations/coletaafd.h"
 
 #include <QAction>
 #include <QDateEdit>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSqlError>
@@ -28,15 +34,22 @@ bool ReemissaoAFD::lista(const QDate &inicio, const QDate &fim, QList<CopiaAFD> 
     // counts whole (up to, not including, the next day's midnight).
     QSqlQuery q(dmDados().ConexaoBD());
     q.setForwardOnly(true);
+    // A left join: a copy whose REP was deleted since is still listed.  The
+    // header's record dates and the size come without the file itself.
+    const QString tamanho =
+        configBanco().dialeto == Dialeto::SQLServer ? QStringLiteral("datalength") : QStringLiteral("length");
     q.prepare(QStringLiteral("select \n"
                              "   tbcoletor.codigocoletor, \n"
                              "   tbcoletor.descricao,\n"
-                             "   tbbackupafd.IdBackupAFD, tbbackupafd.datahora, tbbackupafd.idrep \n"
+                             "   tbbackupafd.IdBackupAFD, tbbackupafd.datahora, tbbackupafd.idrep, \n"
+                             "   substring(tbbackupafd.Arquivo, 205, 16) as periodo, \n"
+                             "   %1(tbbackupafd.Arquivo) as tamanho \n"
                              "from tbbackupafd\n"
-                             "inner join tbcoletor on tbcoletor.codigocoletor = tbbackupafd.idrep\n"
+                             "left join tbcoletor on tbcoletor.codigocoletor = tbbackupafd.idrep\n"
                              "\n"
                              "WHERE tbbackupafd.datahora >= :dini and tbbackupafd.datahora < :dfim\n"
-                             "order by tbbackupafd.datahora, tbbackupafd.IdBackupAFD"));
+                             "order by tbbackupafd.datahora, tbbackupafd.IdBackupAFD")
+                  .arg(tamanho));
     q.bindValue(QStringLiteral(":dini"), QDateTime(inicio, QTime(0, 0)));
     q.bindValue(QStringLiteral(":dfim"), QDateTime(fim.addDays(1), QTime(0, 0)));
     if (!q.exec()) {
@@ -49,7 +62,15 @@ bool ReemissaoAFD::lista(const QDate &inicio, const QDate &fim, QList<CopiaAFD> 
         c.IdBackupAFD = q.value(QStringLiteral("IdBackupAFD")).toInt();
         c.datahora = q.value(QStringLiteral("datahora")).toDateTime();
         c.idrep = q.value(QStringLiteral("idrep")).toString();
-        c.descricao = q.value(QStringLiteral("descricao")).toString().trimmed();
+        c.repExcluido = q.value(QStringLiteral("codigocoletor")).isNull();
+        c.descricao = c.repExcluido ? QStringLiteral("REP excluído")
+                                    : q.value(QStringLiteral("descricao")).toString().trimmed();
+        const QVariant p = q.value(QStringLiteral("periodo"));
+        const QString periodo =
+            p.typeId() == QMetaType::QByteArray ? QString::fromLatin1(p.toByteArray()) : p.toString();
+        c.primeiroRegistro = QDate::fromString(periodo.mid(0, 8), QStringLiteral("ddMMyyyy"));
+        c.ultimoRegistro = QDate::fromString(periodo.mid(8, 8), QStringLiteral("ddMMyyyy"));
+        c.tamanho = q.value(QStringLiteral("tamanho")).toLongLong();
         copias->append(c);
     }
     return true;
@@ -66,7 +87,7 @@ bool ReemissaoAFD::grava(int idBackupAFD, const QString &arquivo, QString *erro)
         return false;
     }
     const QVariant v = q.value(0);
-    const QByteArray bytes = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toLatin1();
+    const QByteArray bytes = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : paraCp1252(v.toString());
     QSaveFile f(arquivo);
     f.setDirectWriteFallback(false);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
@@ -118,9 +139,10 @@ TFmReemissaoAFD::TFmReemissaoAFD(QWidget *parent) : QMainWindow(parent)
     l->addWidget(grupoData);
 
     auto *grupoLista = new QGroupBox(QStringLiteral("AFDs emitidos"), central);
-    grid = new QTableWidget(0, 3, grupoLista);
-    grid->setHorizontalHeaderLabels(
-        {QStringLiteral("Emissão"), QStringLiteral("Número do REP"), QStringLiteral("Descrição")});
+    grid = new QTableWidget(0, 5, grupoLista);
+    grid->setHorizontalHeaderLabels({QStringLiteral("Emissão"), QStringLiteral("Número do REP"),
+                                     QStringLiteral("Descrição"), QStringLiteral("Registros de"),
+                                     QStringLiteral("Tamanho")});
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -128,6 +150,9 @@ TFmReemissaoAFD::TFmReemissaoAFD(QWidget *parent) : QMainWindow(parent)
     grid->setColumnWidth(0, 120);
     grid->setColumnWidth(1, 140);
     grid->setColumnWidth(2, 300);
+    grid->setColumnWidth(3, 170);
+    grid->setColumnWidth(4, 110);
+    grid->setAlternatingRowColors(true);
     auto *lg = new QVBoxLayout(grupoLista);
     lg->addWidget(grid);
     l->addWidget(grupoLista);
@@ -144,7 +169,7 @@ TFmReemissaoAFD::TFmReemissaoAFD(QWidget *parent) : QMainWindow(parent)
     actFechar->setStatusTip(QStringLiteral("Fechar tela"));
     connect(actReemitir, &QAction::triggered, this, [this] { reemitir(); });
     connect(actFechar, &QAction::triggered, this, &QWidget::close);
-    resize(620, 420);
+    resize(900, 440);
 
     filtrar();
 }
@@ -161,7 +186,27 @@ void TFmReemissaoAFD::filtrar()
         const CopiaAFD &c = m_copias.at(i);
         grid->setItem(i, 0, new QTableWidgetItem(c.datahora.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"))));
         grid->setItem(i, 1, new QTableWidgetItem(c.idrep));
-        grid->setItem(i, 2, new QTableWidgetItem(c.descricao));
+        auto *descricao = new QTableWidgetItem(c.descricao);
+        if (c.repExcluido) {
+            QFont f = descricao->font();
+            f.setItalic(true);
+            descricao->setFont(f);
+            descricao->setToolTip(
+                QStringLiteral("O REP desta cópia foi excluído do cadastro; a cópia continua "
+                               "guardada e pode ser reemitida."));
+        }
+        grid->setItem(i, 2, descricao);
+        const QString formato = QStringLiteral("dd/MM/yyyy");
+        grid->setItem(i, 3,
+                      new QTableWidgetItem(c.primeiroRegistro.isValid()
+                                               ? c.primeiroRegistro.toString(formato) +
+                                                     QStringLiteral(" a ") +
+                                                     c.ultimoRegistro.toString(formato)
+                                               : QString()));
+        auto *tamanho = new QTableWidgetItem(
+            QLocale(QLocale::Portuguese, QLocale::Brazil).toString(c.tamanho) + QStringLiteral(" bytes"));
+        tamanho->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grid->setItem(i, 4, tamanho);
     }
     if (!m_copias.isEmpty())
         grid->selectRow(0);
@@ -178,11 +223,15 @@ void TFmReemissaoAFD::reemitir(const QString &arquivo)
     }
     QString nome = arquivo;
     if (nome.isEmpty()) {
-        QFileDialog d(this);
+        QFileDialog d(this, QStringLiteral("Salvar AFD como..."));
         d.setAcceptMode(QFileDialog::AcceptSave);
         d.setNameFilter(QStringLiteral("TXT (*.txt)"));
         d.setDefaultSuffix(QStringLiteral("TXT"));
         d.setFileMode(QFileDialog::AnyFile);
+        const QString proposto = nomeProposto(m_copias.at(linha));
+        d.setDirectory(QFileInfo(proposto).absolutePath());
+        d.selectFile(QFileInfo(proposto).fileName());
+        Q_EMIT dialogoAberto(&d);
         if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
             return;
         nome = d.selectedFiles().constFirst();
@@ -196,6 +245,21 @@ void TFmReemissaoAFD::reemitir(const QString &arquivo)
     dmDados().RegistraLogSistema(titulo(), QStringLiteral("AFD ") + QString::number(c.IdBackupAFD) +
                                                QStringLiteral(" exportado"));
     informa(QStringLiteral("AFD salvo com sucesso!"), aviso);
+}
+
+void TFmReemissaoAFD::keyPressEvent(QKeyEvent *evento)
+{
+    // Esc closes the window, as it does a dialog.
+    if (evento->key() == Qt::Key_Escape && evento->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QMainWindow::keyPressEvent(evento);
+}
+
+QString TFmReemissaoAFD::nomeProposto(const CopiaAFD &copia)
+{
+    return nomeArquivoAFDPadrao(copia.idrep, copia.datahora.date());
 }
 
 void abrirReemissaoAFD(QWidget *parent)
