@@ -114,9 +114,12 @@ T_FPai::T_FPai(const DefinicaoCadastro &definicao, QWidget *parent)
     m_barra->addSeparator();
     ActSair = acao(QStringLiteral("&Fechar"), QStringLiteral("Fechar tela"), QStringLiteral("ActSair"),
                    st->standardIcon(QStyle::SP_DialogCloseButton));
-    // The accelerators (Alt+letter) work from any field.
-    for (QAction *a : {ActIncluir, ActAlterar, ActExcluir, ActGravar, ActCancelar, ActLocalizar, ActSair})
+    // The accelerators (Alt+letter) work from any field: toolbar buttons do
+    // not turn "&" into a mnemonic by themselves.
+    for (QAction *a : {ActIncluir, ActAlterar, ActExcluir, ActGravar, ActCancelar, ActLocalizar, ActSair}) {
+        a->setShortcut(QKeySequence::mnemonic(a->text()));
         a->setShortcutContext(Qt::WindowShortcut);
+    }
     ActLocalizar->setText(QStringLiteral("&Localizar"));
     ActLocalizar->setToolTip(QStringLiteral("Localizar um registro (F3)"));
 

@@ -135,7 +135,8 @@ void TestCadastros::acoesPorEstado()
     QVERIFY(!w.edNome->isReadOnly());
     QTest::keyClicks(w.edNome, "vendas");
     QCOMPARE(w.edNome->text(), QString("VENDAS"));
-    w.ActGravar->trigger();
+    QTest::keyClick(w.edNome, Qt::Key_G, Qt::AltModifier); // Gravar from the keyboard
+    QCOMPARE(w.edNome->text(), QString("VENDAS"));
     QVERIFY(w.ActAlterar->isEnabled() && w.ActExcluir->isEnabled());
     QCOMPARE(conta("select count(*) from tbdepto where nomedepto = 'VENDAS'"), 1);
 }
