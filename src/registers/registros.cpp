@@ -160,7 +160,7 @@ TfDepto::TfDepto(QWidget *parent) : T_FPai(cadastroDepartamentos(), parent)
     edCodigoExporta->hide();
     g->setColumnStretch(1, 1);
     g->setRowStretch(2, 1);
-    resize(620, 260);
+    resize(720, 260);
 }
 
 void TfDepto::incluir()
@@ -202,7 +202,7 @@ TfColetor::TfColetor(const QList<QPair<int, QString>> &portas, QWidget *parent)
     v->liga(edDescricao, QStringLiteral("descricao"), {}, r);
     r = rotulo(QStringLiteral("Código"), c);
     g->addWidget(r, 1, 0);
-    g->addWidget(edCodigo, 1, 1);
+    g->addWidget(edCodigo, 1, 1, 1, 2);
     v->liga(edCodigo, QStringLiteral("codigocoletor"), {}, r);
     r = rotulo(QStringLiteral("Tipo de comunicação"), c);
     g->addWidget(r, 2, 0);

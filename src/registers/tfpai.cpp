@@ -43,7 +43,7 @@ QLabel *painel(QStatusBar *s, const QString &texto, int largura, const QString &
     l->setObjectName(nome);
     l->setAlignment(Qt::AlignCenter);
     l->setMinimumWidth(largura);
-    s->addWidget(l, largura >= 200 ? 1 : 0);
+    s->addWidget(l, largura == 0 ? 1 : 0);
     return l;
 }
 } // namespace
@@ -153,7 +153,7 @@ T_FPai::T_FPai(const DefinicaoCadastro &definicao, QWidget *parent)
     m_status = new QStatusBar(this);
     m_status->setObjectName(QStringLiteral("StatusBar1"));
     m_status->setSizeGripEnabled(false);
-    painel(m_status, QString(), 200, QStringLiteral("Painel0"));
+    painel(m_status, QString(), 0, QStringLiteral("Painel0"));
     painel(m_status, VersaoPrograma(), 80, QStringLiteral("Painel1"));
     painel(m_status, nomeDoUsuario(), 120, QStringLiteral("Painel2"));
     painel(m_status, DataPorExtenso(), 50, QStringLiteral("Painel3"));
@@ -165,6 +165,9 @@ T_FPai::T_FPai(const DefinicaoCadastro &definicao, QWidget *parent)
     raiz->addWidget(m_corpo, 1);
     raiz->addWidget(m_barra);
     raiz->addWidget(m_status);
+
+    // Wide enough for the status bar (the date in words) and the toolbar.
+    setMinimumWidth(qMax(700, m_status->sizeHint().width() + 40));
 
     m_vinculo = new VinculoCampos(m_ds, this);
     connect(m_ds, &Dataset::estadoMudou, this, [this] { estadoMudou(); });
@@ -223,7 +226,17 @@ void T_FPai::incluir()
 {
     if (!ActIncluir->isEnabled())
         return;
-    m_ds->insere();
+    if (!m_ds->insere())
+        return;
+    // Typing goes to the first field of the new record, not to the search box.
+    for (QWidget *w = m_corpo->nextInFocusChain(); w && w != m_corpo; w = w->nextInFocusChain()) {
+        if (!m_corpo->isAncestorOf(w))
+            continue;
+        if (w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::OtherFocusReason);
+            break;
+        }
+    }
 }
 
 void T_FPai::alterar()

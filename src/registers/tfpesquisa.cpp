@@ -192,8 +192,14 @@ bool TfPesquisa::pesquisa()
             reject();
         return false;
     }
-    for (int c = 0; c < m_modelo->columnCount(); ++c)
+    for (int c = 0; c < m_modelo->columnCount(); ++c) {
         m_grade->setColumnHidden(c, c >= m_titulos.size());
+        if (c < m_titulos.size()) {
+            // Wide enough for title and values, within reason.
+            m_grade->resizeColumnToContents(c);
+            m_grade->setColumnWidth(c, qBound(90, m_grade->columnWidth(c) + 12, 320));
+        }
+    }
     if (m_modelo->rowCount() > 0)
         m_grade->selectRow(0);
     return true;

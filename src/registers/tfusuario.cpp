@@ -123,7 +123,7 @@ TfUsuario::TfUsuario(QWidget *parent) : T_FPai(cadastroUsuarios(), parent)
     nome.maiusculas = true;
     vinculo()->liga(edNome, QStringLiteral("nomeusuario"), nome, r2);
     connect(btAlteraSenha, &QPushButton::clicked, this, &TfUsuario::alteraSenha);
-    resize(640, 260);
+    resize(720, 260);
 }
 
 void TfUsuario::incluir()

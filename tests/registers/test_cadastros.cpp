@@ -595,6 +595,10 @@ void TestCadastros::paginaDoRepSegueOTipo()
                    "urldinamica = "
                    "'S'"),
              1);
+    // A new REP: typing goes to the description, not to the search box.
+    w.ActIncluir->trigger();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.edDescricao));
+    w.cancelar();
     // No serial port on the machine: an empty list.
     TfColetor vazio(QList<QPair<int, QString>>{});
     QCOMPARE(vazio.cbPortaSerial->count(), 0);

@@ -215,8 +215,12 @@ void TestJanelaAcoes::entradasPresentes()
     m_janela = std::make_unique<TfmMain>(m_dm->ConexaoBD());
     const QMenu *menuRep = m_janela->findChild<QMenu *>("mnRep");
     QCOMPARE(textos(menuRep),
-             (QStringList{"Excluir", "Status do REP", "Enviar data/hora", "Enviar/Receber Empresa",
+             (QStringList{"Alterar", "Excluir", "Status do REP", "Enviar data/hora", "Enviar/Receber Empresa",
                           "Coletar AFD", "Diagnóstico (técnico)", "Exibir"}));
+    QCOMPARE(textos(m_janela->menuCadastros()),
+             (QStringList{"&Empresas", "&Departamentos", "&Colaboradores", "&REP", "Sai&r"}));
+    QVERIFY(textos(m_janela->menuConfiguracoes()).contains("Usuários"));
+    QVERIFY(m_janela->findChild<QAction *>("actAlterarEquipamento"));
     // Relatórios stands before Ajuda; the manual ships beside the program.
     QStringList menus;
     for (QAction *a : m_janela->menuBar()->actions())
