@@ -14,9 +14,15 @@
 #include "app/acoes/acoesrep.h"
 #include "app/principal/mainwindow.h"
 #include "app/principal/splash.h"
+#include "data/dataset.h"
+#include "data/dmdados.h"
 #include "operations/enviarecebeempresa.h"
 #include "operations/reemissaoafd.h"
 #include "operations/tfcoletaafd.h"
+#include "registers/registros.h"
+#include "registers/tfusuario.h"
+
+#include <memory>
 
 namespace kelvo {
 
@@ -123,6 +129,37 @@ void diagnostico(TfmMain &j, int id)
     abrirDiagnosticoDoColetor(&j, id);
     j.atualizaLista();
 }
+// The registers: each window is made for one modal showing over the main one.
+template <typename Janela> void abreCadastro(TfmMain &j)
+{
+    auto w = std::make_unique<Janela>(&j);
+    w->exec();
+}
+void empresas(TfmMain &j, int)
+{
+    abreCadastro<TfEmpresa>(j);
+}
+void departamentos(TfmMain &j, int)
+{
+    abreCadastro<TfDepto>(j);
+}
+void colaboradores(TfmMain &j, int)
+{
+    abreCadastro<TfColaborador>(j);
+}
+void usuarios(TfmMain &j, int)
+{
+    abreCadastro<TfUsuario>(j);
+}
+// The REP register, on the selected REP when there is one; the list is read
+// again after it closes.
+void reps(TfmMain &j, int id)
+{
+    if (id > 0)
+        dmDados().tbColetor->defineParametro(QStringLiteral("pidcoletor"), id);
+    abreCadastro<TfColetor>(j);
+    j.atualizaLista();
+}
 void sair(TfmMain &j, int)
 {
     j.close();
@@ -157,9 +194,16 @@ const QList<Comando> &comandosDaJanelaPrincipal()
              "Identificar coletor (apenas comunicação RS232)"),
         comRep(Botoes, {}, "&Opções", "btOpcoes", abreMenuRep, S::SP_FileDialogDetailedView,
                "Ativa o menu com as opções do coletor"),
+        acao(Botoes, {}, "Co&laboradores", "btColaboradores", colaboradores, S::SP_DirHomeIcon,
+             "Acessa o cadastro de colaboradores"),
 
         // Menu bar, left to right.
         submenu(Menus, {}, "&Cadastros", "mnCadastros"),
+        acao(Menus, "&Cadastros", "&Empresas", "actEmpresas", empresas),
+        acao(Menus, "&Cadastros", "&Departamentos", "actDepartamentos", departamentos),
+        acao(Menus, "&Cadastros", "&Colaboradores", "actColaboradores", colaboradores),
+        acao(Menus, "&Cadastros", "&REP", "actCadastroRep", [](TfmMain &j, int) { reps(j, 0); }),
+        separador(Menus, "&Cadastros"),
         acao(Menus, "&Cadastros", "Sai&r", "actSair", sair),
 
         submenu(Menus, {}, "Con&figurações", "mnConfiguracoes"),
@@ -168,6 +212,7 @@ const QList<Comando> &comandosDaJanelaPrincipal()
         visualizacao(Menus, "Con&figurações/&Exibir", "Ícones grandes", 0),
         visualizacao(Menus, "Con&figurações/&Exibir", "Lista", 1),
         visualizacao(Menus, "Con&figurações/&Exibir", "Detalhes", 2),
+        acao(Menus, "Con&figurações", "Usuários", "actUsuarios", usuarios),
 
         submenu(Menus, {}, "R&elatórios", "mnRelatorios"),
         acao(Menus, "R&elatórios", "&Reemissão de AFD", "actReemissaoAFD", reemissao),
@@ -177,6 +222,7 @@ const QList<Comando> &comandosDaJanelaPrincipal()
         acao(Menus, "A&juda", "&Sobre", "actSobre", sobre),
 
         // Toolbar, left to right: commands on the selected REP.
+        comRep(Barra, {}, "Alterar equipamento", "actAlterarEquipamento", reps, S::SP_FileDialogDetailedView),
         comRep(Barra, {}, "Excluir", "actExcluir", excluir, S::SP_TrashIcon),
         comRep(Barra, {}, "Status", "actStatus", status, S::SP_MessageBoxInformation),
         comRep(Barra, {}, "Enviar data/hora", "actEnviarDataHora", dataHora, S::SP_BrowserReload),
@@ -184,6 +230,7 @@ const QList<Comando> &comandosDaJanelaPrincipal()
         comRep(Barra, {}, "Coletar AFD", "actColetarAFD", coleta, S::SP_ArrowDown),
 
         // REP menu, top to bottom.
+        comRep(MenuRep, {}, "Alterar", "actAlterar", reps),
         comRep(MenuRep, {}, "Excluir", "actExcluir", excluir),
         comRep(MenuRep, {}, "Status do REP", "actStatusRep", status),
         comRep(MenuRep, {}, "Enviar data/hora", "actEnviarDataHora", dataHora),

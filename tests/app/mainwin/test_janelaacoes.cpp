@@ -217,9 +217,6 @@ void TestJanelaAcoes::entradasPresentes()
     QCOMPARE(textos(menuRep),
              (QStringList{"Alterar", "Excluir", "Status do REP", "Enviar data/hora", "Enviar/Receber Empresa",
                           "Coletar AFD", "Diagnóstico (técnico)", "Exibir"}));
-    QCOMPARE(textos(m_janela->menuCadastros()),
-             (QStringList{"&Empresas", "&Departamentos", "&Colaboradores", "&REP", "Sai&r"}));
-    QVERIFY(textos(m_janela->menuConfiguracoes()).contains("Usuários"));
     QVERIFY(m_janela->findChild<QAction *>("actAlterarEquipamento"));
     // Relatórios stands before Ajuda; the manual ships beside the program.
     QStringList menus;
@@ -230,13 +227,14 @@ void TestJanelaAcoes::entradasPresentes()
     QStringList teclas;
     for (QAction *a : m_janela->menuBar()->actions())
         teclas << a->text().mid(a->text().indexOf(QLatin1Char('&')) + 1, 1).toLower();
-    for (const char *b : {"btNovoRep", "btAutoscan", "btOpcoes"}) {
+    for (const char *b : {"btNovoRep", "btAutoscan", "btOpcoes", "btColaboradores"}) {
         const QString t = m_janela->findChild<QPushButton *>(b)->text();
         teclas << t.mid(t.indexOf(QLatin1Char('&')) + 1, 1).toLower();
     }
     QCOMPARE(QSet<QString>(teclas.begin(), teclas.end()).size(), teclas.size());
-    QCOMPARE(textos(m_janela->menuCadastros()), QStringList{"Sai&r"});
-    QCOMPARE(textos(m_janela->menuConfiguracoes()), (QStringList{"&Opções", "&Exibir"}));
+    QCOMPARE(textos(m_janela->menuCadastros()),
+             (QStringList{"&Empresas", "&Departamentos", "&Colaboradores", "&REP", "Sai&r"}));
+    QCOMPARE(textos(m_janela->menuConfiguracoes()), (QStringList{"&Opções", "&Exibir", "Usuários"}));
     auto *relatorios = m_janela->findChild<QMenu *>("mnRelatorios");
     QVERIFY(relatorios);
     QCOMPARE(textos(relatorios), QStringList{"&Reemissão de AFD"});
