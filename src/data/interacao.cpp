@@ -43,6 +43,10 @@ bool pergunta(const QString &texto, const QString &titulo, Icone icone)
 {
     return interacao().pergunta(texto, titulo, icone);
 }
+bool perguntaPadraoNao(const QString &texto, const QString &titulo, Icone icone)
+{
+    return interacao().perguntaPadraoNao(texto, titulo, icone);
+}
 
 void InteracaoGravada::mensagem(const QString &texto, Icone icone, const QString &titulo)
 {
@@ -58,6 +62,13 @@ bool InteracaoGravada::pergunta(const QString &texto, const QString &titulo, Ico
     const bool r = respostas.isEmpty() ? respostaPadrao : respostas.takeFirst();
     if (ecoar)
         std::fprintf(stderr, "%s [%s]\n", qUtf8Printable(texto), r ? "Sim" : "Não");
+    return r;
+}
+
+bool InteracaoGravada::perguntaPadraoNao(const QString &texto, const QString &titulo, Icone icone)
+{
+    const bool r = pergunta(texto, titulo, icone);
+    mensagens.last().padraoNao = true;
     return r;
 }
 

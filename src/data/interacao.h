@@ -26,6 +26,12 @@ public:
     // Yes/No question; true for Yes.  Most questions carry the question icon;
     // a few (the database creation) carry another.
     virtual bool pergunta(const QString &texto, const QString &titulo, Icone icone) = 0;
+    // A question whose answer Yes destroys something: "Não" is the default
+    // button, so an Enter pressed out of habit keeps what is there.
+    virtual bool perguntaPadraoNao(const QString &texto, const QString &titulo, Icone icone)
+    {
+        return pergunta(texto, titulo, icone);
+    }
 };
 
 // The process-wide interaction; a recorder that answers "No" until one is set.
@@ -44,6 +50,9 @@ void erro(const QString &texto, const QString &titulo = tituloAviso());
 // A box with only an OK button and no icon.
 void mostra(const QString &texto, const QString &titulo = tituloAviso());
 bool pergunta(const QString &texto, const QString &titulo = tituloAviso(), Icone icone = Icone::Pergunta);
+// The same with "Não" as the default: for confirmations that destroy something.
+bool perguntaPadraoNao(const QString &texto, const QString &titulo = tituloAviso(),
+                       Icone icone = Icone::Pergunta);
 
 // Records every message and answers questions from a queue (then with
 // `respostaPadrao`).  Used by kelvo-rep and the tests.
@@ -56,10 +65,12 @@ public:
         Icone icone;
         QString titulo;
         bool pergunta = false;
+        bool padraoNao = false; // a question with "Não" as its default
     };
 
     void mensagem(const QString &texto, Icone icone, const QString &titulo) override;
     bool pergunta(const QString &texto, const QString &titulo, Icone icone) override;
+    bool perguntaPadraoNao(const QString &texto, const QString &titulo, Icone icone) override;
 
     QList<Mensagem> mensagens;
     QList<bool> respostas;

@@ -8,6 +8,7 @@
 #include "data/sistema.h"
 #include "device/common/retorno.h"
 
+#include <QComboBox>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QUrl>
@@ -149,6 +150,10 @@ bool AcoesRep::insereColetor(const NovaLinha &n)
 AcoesRep::Resultado AcoesRep::novoRep()
 {
     TfmNovoRel assistente(entradasPortasSeriais(), m_janela);
+    // The serial page starts on the configured port, where the device is
+    // looked for.
+    if (const int i = assistente.listaPortas()->findData(portaSerialAtual()); i >= 0)
+        assistente.listaPortas()->setCurrentIndex(i);
     Q_EMIT assistenteAberto(&assistente);
     if (assistente.exec() != QDialog::Accepted)
         return Resultado::Cancelado;
@@ -181,7 +186,13 @@ AcoesRep::Resultado AcoesRep::registraNovoRep(const DadosNovoRep &d)
 
     const QString r = m_despachante.StatusREP(p, true, QString());
     if (codigoDoRetorno(r) != 0) {
-        informa(MensagemRetorno(r));
+        // Where it looked, so that a mistyped address or port shows.
+        const QString onde =
+            d.tcp ? QStringLiteral("\r\rEndereço tentado: %1, porta %2.").arg(p.IP).arg(p.PortaIP)
+                  : QStringLiteral("\r\rPorta serial tentada: COM%1 (a porta configurada em "
+                                   "Configurações > Opções).")
+                        .arg(p.PortaSerial);
+        informa(MensagemRetorno(r) + onde);
         return Resultado::Falhou;
     }
     // "0;" model ";" then the status text.
@@ -192,7 +203,18 @@ AcoesRep::Resultado AcoesRep::registraNovoRep(const DadosNovoRep &d)
     if (existente < 0)
         return Resultado::Falhou;
     Resultado resultado = Resultado::JaCadastrado;
-    if (existente == 0) {
+    if (existente > 0) {
+        // Nothing is registered twice; the operator is told which REP it is.
+        const QString descricao =
+            dmDados()
+                .valor(QStringLiteral("select descricao from tbcoletor where idcoletor = :pidcoletor"),
+                       {{QStringLiteral("pidcoletor"), existente}})
+                .toString()
+                .trimmed();
+        informa(QStringLiteral("Este equipamento já está cadastrado como \"%1\" (Nº REP %2).\rNada foi "
+                               "alterado.")
+                    .arg(descricao, s.numeroSerie));
+    } else {
         NovaLinha n;
         n.codigocoletor = s.numeroSerie;
         n.modelocoletor = modelo;
@@ -205,9 +227,17 @@ AcoesRep::Resultado AcoesRep::registraNovoRep(const DadosNovoRep &d)
             n.ip = d.ip;
         } else {
             n.tipocomunicacao = QStringLiteral("S");
-            n.portaserial = d.portaSerial;
+            // The port where the device answered, so the REP works at once.
+            n.portaserial = p.PortaSerial;
         }
         resultado = insereColetor(n) ? Resultado::Registrado : Resultado::Falhou;
+        if (resultado == Resultado::Registrado && !d.tcp && d.portaSerial > 0 &&
+            d.portaSerial != p.PortaSerial)
+            informa(QStringLiteral("O equipamento respondeu na porta COM%1 (a porta configurada em "
+                                   "Configurações > Opções), e não na COM%2 escolhida no assistente.\rO REP "
+                                   "foi cadastrado na COM%1.")
+                        .arg(p.PortaSerial)
+                        .arg(d.portaSerial));
     }
     Q_EMIT listaAlterada();
     return resultado;
@@ -337,17 +367,27 @@ AcoesRep::Resultado AcoesRep::enviaDataHora(int idcoletor, const QDateTime &mome
 
 // ------------------------------------------------------------------- delete
 
+QString textoExclusao(const QString &descricao, const QString &codigocoletor)
+{
+    return QStringLiteral("Deseja realmente excluir? \rREP: %1 (Nº REP %2)\r"
+                          "As páginas de memória coletadas deste REP também serão excluídas; as cópias "
+                          "de AFD guardadas continuam em Relatórios > Reemissão de AFD.")
+        .arg(descricao, codigocoletor);
+}
+
 AcoesRep::Resultado AcoesRep::exclui(int idcoletor)
 {
     if (idcoletor <= 0)
         return Resultado::Cancelado;
-    if (!pergunta(QStringLiteral("Deseja realmente excluir? ")))
-        return Resultado::Cancelado;
+    // The REP is read first so that the question names it.
     if (!carregaColetor(idcoletor)) {
         Q_EMIT listaAlterada(); // gone already (another workstation)
         return Resultado::Falhou;
     }
     Dataset *ds = dmDados().tbColetor;
+    if (!perguntaPadraoNao(textoExclusao(ds->texto(QStringLiteral("descricao")).trimmed(),
+                                         ds->texto(QStringLiteral("codigocoletor")).trimmed())))
+        return Resultado::Cancelado;
     if (!ds->exclui()) {
         if (!ds->erro().isEmpty())
             erro(ds->erro());

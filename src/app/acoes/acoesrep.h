@@ -44,6 +44,9 @@ DadosNovoRep dadosDoAssistente(const TfmNovoRel &assistente);
 // The host part of a dynamic-IP URL ("http://rep.empresa.com.br:5006/" -> "rep.empresa.com.br").
 QString hostDaUrl(const QString &url);
 
+// The delete confirmation: the rule's question, then what it destroys.
+QString textoExclusao(const QString &descricao, const QString &codigocoletor);
+
 class AcoesRep : public QObject
 {
     Q_OBJECT

@@ -215,14 +215,31 @@ void TfmNovoRel::avancar()
     case PaginaTipo:
         mostraPagina(m_tcp->isChecked() ? PaginaTcp : PaginaSerial);
         break;
-    case PaginaTcp:
+    case PaginaTcp: {
         if (m_dinamico->isChecked() && m_url->text().trimmed().isEmpty()) {
             avisa(QStringLiteral("Favor informar a URL!"));
             m_url->setFocus();
             return;
         }
+        // Refused here, where they are typed, instead of after a wait for a
+        // device that cannot be at that address.
+        const QString ipRecusado = m_dinamico->isChecked() ? QString() : motivoIpInvalido(m_ip->text());
+        if (!ipRecusado.isEmpty()) {
+            avisa(ipRecusado);
+            m_ip->setFocus();
+            m_ip->selectAll();
+            return;
+        }
+        const QString portaRecusada = motivoPortaIpInvalida(m_porta->text());
+        if (!portaRecusada.isEmpty()) {
+            avisa(portaRecusada);
+            m_porta->setFocus();
+            m_porta->selectAll();
+            return;
+        }
         mostraPagina(PaginaNome);
         break;
+    } break;
     case PaginaSerial:
         if (m_portas->count() == 0) {
             avisa(QStringLiteral("Nenhuma porta serial foi encontrada neste computador."));
@@ -239,6 +256,38 @@ void TfmNovoRel::avancar()
         accept();
         break;
     }
+}
+
+QString motivoIpInvalido(const QString &texto)
+{
+    const QString t = texto.trimmed();
+    const QStringList partes = t.split(QLatin1Char('.'));
+    bool completo = partes.size() == 4;
+    for (const QString &p : partes) {
+        bool ok = false;
+        const int n = p.toInt(&ok);
+        completo = completo && ok && !p.isEmpty() && p.size() <= 3 && n >= 0 && n <= 255;
+    }
+    if (!completo)
+        return QStringLiteral("O endereço IP \"%1\" está incompleto.\rInforme quatro números de 0 a 255 "
+                              "separados por pontos, por exemplo 192.168.0.10.")
+            .arg(t);
+    if (t == QLatin1String("0.0.0.0") || t == QLatin1String("255.255.255.255"))
+        return QStringLiteral("Informe o endereço IP do equipamento (o endereço %1 não identifica um "
+                              "equipamento), por exemplo 192.168.0.10.")
+            .arg(t);
+    return QString();
+}
+
+QString motivoPortaIpInvalida(const QString &texto)
+{
+    bool ok = false;
+    const int p = texto.trimmed().toInt(&ok);
+    if (ok && p >= 1 && p <= 65535)
+        return QString();
+    return QStringLiteral("A porta \"%1\" não é válida.\rInforme um número de 1 a 65535 (o padrão do "
+                          "equipamento é 5006).")
+        .arg(texto.trimmed());
 }
 
 void TfmNovoRel::voltar()

@@ -17,6 +17,11 @@ class QToolButton;
 
 namespace kelvo {
 
+// The wizard's refusals of the TCP/IP page: empty when the text is fine, else
+// the message that says what to fix.
+QString motivoIpInvalido(const QString &texto);
+QString motivoPortaIpInvalida(const QString &texto);
+
 class TfmNovoRel : public QDialog
 {
     Q_OBJECT

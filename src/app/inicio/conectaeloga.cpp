@@ -1,4 +1,5 @@
 #include "app/inicio/conectaeloga.h"
+#include "app/inicio/configinicial.h"
 
 #include "data/conexao.h"
 #include "data/criabanco.h"
@@ -48,13 +49,17 @@ QString mensagemLoginRecusado(bool mascarado)
                      : QStringLiteral("Usuário sem permissão de acesso ao servidor !!!");
 }
 
-bool TestaConexaoInicial(TdmDados &dm, bool *encerrar)
+bool TestaConexaoInicial(TdmDados &dm, bool *encerrar, CampoConfig *campo)
 {
     if (encerrar)
         *encerrar = false;
+    if (campo)
+        *campo = CampoConfig::Nenhum;
     ErroBanco e;
     if (dm.conecta(&e))
         return true;
+    if (campo)
+        *campo = campoDoErro(e, configBanco().dialeto);
     if (e.loginRecusado()) {
         informa(mensagemLoginRecusado(configBanco().mascarado));
         return false;

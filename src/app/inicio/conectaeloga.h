@@ -9,6 +9,7 @@
 namespace kelvo {
 
 class TdmDados;
+enum class CampoConfig;
 
 // Tests the settings just typed in the first-run window (already in
 // configBanco(), see aplicaConfigInicial).  True when the database can be
@@ -17,7 +18,8 @@ class TdmDados;
 // database missing: offers its creation; any other error: "Erro na Conexão ao
 // banco de dados: ...".  *encerrar is set when the user refused the creation
 // of the database (the program ends).
-bool TestaConexaoInicial(TdmDados &dm, bool *encerrar = nullptr);
+// *campo (optional) receives the box the error points at (campoDoErro).
+bool TestaConexaoInicial(TdmDados &dm, bool *encerrar = nullptr, CampoConfig *campo = nullptr);
 
 // Shows the login window (returns false when cancelled) and gives the typed
 // login and password.

@@ -18,6 +18,24 @@ QString mensagemPortaInvalida()
     return QStringLiteral("A porta deve ser um número inteiro entre 1 e 65535.");
 }
 
+CampoConfig campoDoErro(const ErroBanco &e, Dialeto dialeto)
+{
+    if (e.ok())
+        return CampoConfig::Nenhum;
+    if (e.loginRecusado())
+        return CampoConfig::Usuario;
+    if (e.bancoInexistente())
+        return CampoConfig::Banco;
+    if (dialeto == Dialeto::MySQL) {
+        if (e.codigo == 2005) // unknown server host
+            return CampoConfig::Host;
+        if (e.codigo == 2002 || e.codigo == 2003) // nothing answers there: most often the port
+            return CampoConfig::Porta;
+        return CampoConfig::Nenhum;
+    }
+    return CampoConfig::Host;
+}
+
 void aplicaConfigInicial(const DadosConfigInicial &d)
 {
     ConfigBanco &c = configBanco();

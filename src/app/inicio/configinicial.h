@@ -10,6 +10,16 @@
 
 namespace kelvo {
 
+// The box of the first-run window that a failed connection test points at.
+enum class CampoConfig
+{
+    Nenhum,
+    Host,
+    Banco,
+    Porta,
+    Usuario,
+};
+
 struct DadosConfigInicial
 {
     QString host = QStringLiteral("localhost");
@@ -19,7 +29,16 @@ struct DadosConfigInicial
     bool mascarado = false;
     QString usuario;
     QString senha;
+    // Set by the first-run dialogue after a failed test: the window opens
+    // again with the focus in that box.
+    CampoConfig campoComErro = CampoConfig::Nenhum;
 };
+
+struct ErroBanco;
+// Which box a connection error points at: a refused account the user, a
+// missing database its name, an unknown server the address, a server that
+// does not answer (MySQL) the port; Nenhum when no box is to blame.
+CampoConfig campoDoErro(const ErroBanco &erro, Dialeto dialeto);
 
 // A port box text that is a whole number from 1 to 65535 (spaces around allowed).
 bool portaValida(const QString &texto);

@@ -131,6 +131,39 @@ void TfConfigSistema::accept()
     QDialog::accept();
 }
 
+void TfConfigSistema::focaCampo(CampoConfig campo)
+{
+    m_foco = campo;
+    if (isVisible())
+        showEvent(nullptr);
+}
+
+QLineEdit *TfConfigSistema::campo(CampoConfig campo) const
+{
+    switch (campo) {
+    case CampoConfig::Host:
+        return m_host;
+    case CampoConfig::Banco:
+        return m_banco;
+    case CampoConfig::Porta:
+        return m_porta->isEnabled() ? m_porta : m_host;
+    case CampoConfig::Usuario:
+        return m_usuario;
+    case CampoConfig::Nenhum:
+        break;
+    }
+    return m_host;
+}
+
+void TfConfigSistema::showEvent(QShowEvent *event)
+{
+    if (event)
+        QDialog::showEvent(event);
+    QLineEdit *e = campo(m_foco);
+    e->setFocus();
+    e->selectAll();
+}
+
 bool mostraConfigSistema(TfConfigSistema &janela, DadosConfigInicial &dados)
 {
     if (janela.exec() != QDialog::Accepted)

@@ -38,6 +38,14 @@ public:
     // "OK": refuses a port that is not a whole number, else accepts.
     void accept() override;
 
+    // The box that gets the focus (its text selected) when the window shows;
+    // Nenhum: the first box.
+    void focaCampo(CampoConfig campo);
+    QLineEdit *campo(CampoConfig campo) const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void tipoEscolhido(int indice);
 
@@ -50,6 +58,7 @@ private:
     QLineEdit *m_senha;
     QPushButton *m_ok;
     QPushButton *m_cancelar;
+    CampoConfig m_foco = CampoConfig::Nenhum;
 };
 
 // Shows the first-run window modally on `janela` (created by the caller and

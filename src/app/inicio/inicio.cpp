@@ -26,10 +26,14 @@ JanelasInicio janelasDesktop()
             *config = std::make_unique<TfConfigSistema>();
             (*config)->edBanco()->setText(QStringLiteral("kelvo"));
         }
+        (*config)->focaCampo(dados.campoComErro);
         return mostraConfigSistema(**config, dados);
     };
     j.pedeLogin = [login](QString &usuario, QString &senha) {
-        if (!*login)
+        // Asked again only after a refusal (unknown user, refused account).
+        if (*login)
+            (*login)->preparaNovaTentativa();
+        else
             *login = std::make_unique<TfmLogin>();
         if ((*login)->exec() != QDialog::Accepted)
             return false;
@@ -43,8 +47,20 @@ JanelasInicio janelasDesktop()
 ResultadoPrimeiraExecucao primeiraExecucao(TdmDados &dm, const JanelasInicio &janelas)
 {
     bool encerrar = false;
+    CampoConfig campo = CampoConfig::Nenhum;
+    // After a failed test the window opens again with the focus in the box
+    // the error points at.
     return dialogoPrimeiraExecucao(
-        janelas.pedeConfig, [&dm, &encerrar] { return TestaConexaoInicial(dm, &encerrar); },
+        [&janelas, &campo](DadosConfigInicial &dados) {
+            dados.campoComErro = campo;
+            return janelas.pedeConfig(dados);
+        },
+        [&dm, &encerrar, &campo] {
+            const bool ok = TestaConexaoInicial(dm, &encerrar, &campo);
+            if (ok)
+                campo = CampoConfig::Nenhum;
+            return ok;
+        },
         [&encerrar] { return encerrar; });
 }
 

@@ -44,17 +44,29 @@ void InteracaoDesktop::mensagem(const QString &texto, Icone icone, const QString
     caixa.exec();
 }
 
-bool InteracaoDesktop::pergunta(const QString &texto, const QString &titulo, Icone icone)
+namespace {
+bool perguntaNaCaixa(const QString &texto, const QString &titulo, Icone icone, bool padraoNao)
 {
     QMessageBox caixa(iconeDaCaixa(icone), titulo, textoParaCaixa(texto), QMessageBox::NoButton,
                       QApplication::activeWindow());
     caixa.setTextFormat(Qt::PlainText);
     QPushButton *sim = caixa.addButton(QStringLiteral("Sim"), QMessageBox::YesRole);
     QPushButton *nao = caixa.addButton(QStringLiteral("Não"), QMessageBox::NoRole);
-    caixa.setDefaultButton(sim);
+    caixa.setDefaultButton(padraoNao ? nao : sim);
     caixa.setEscapeButton(nao);
     caixa.exec();
     return caixa.clickedButton() == sim;
+}
+} // namespace
+
+bool InteracaoDesktop::pergunta(const QString &texto, const QString &titulo, Icone icone)
+{
+    return perguntaNaCaixa(texto, titulo, icone, false);
+}
+
+bool InteracaoDesktop::perguntaPadraoNao(const QString &texto, const QString &titulo, Icone icone)
+{
+    return perguntaNaCaixa(texto, titulo, icone, true);
 }
 
 void instalaInteracaoDesktop()

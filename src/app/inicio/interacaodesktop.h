@@ -11,6 +11,7 @@ class InteracaoDesktop : public Interacao
 public:
     void mensagem(const QString &texto, Icone icone, const QString &titulo) override;
     bool pergunta(const QString &texto, const QString &titulo, Icone icone) override;
+    bool perguntaPadraoNao(const QString &texto, const QString &titulo, Icone icone) override;
 };
 
 // Installs the desktop interaction for the rest of the run.

@@ -11,6 +11,7 @@
 namespace kelvo {
 
 TfmLogin::TfmLogin(QWidget *parent)
+    // A title and no title-bar buttons: the window is left by "OK" or "Cancelar".
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("fmLogin"));
@@ -43,6 +44,8 @@ TfmLogin::TfmLogin(QWidget *parent)
     tudo->addLayout(form);
     tudo->addLayout(botoes);
     setMinimumWidth(300);
+    // A fixed size, so that no window manager offers to maximize it.
+    tudo->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(m_ok, &QPushButton::clicked, this, &TfmLogin::accept);
     connect(m_cancelar, &QPushButton::clicked, this, &TfmLogin::reject); // Esc rejects too
@@ -75,10 +78,20 @@ void TfmLogin::accept()
     QDialog::accept();
 }
 
+void TfmLogin::preparaNovaTentativa()
+{
+    m_senha->clear();
+    m_novaTentativa = true;
+}
+
 void TfmLogin::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    m_login->setFocus();
+    if (m_novaTentativa && !m_login->text().trimmed().isEmpty())
+        m_senha->setFocus();
+    else
+        m_login->setFocus();
+    m_novaTentativa = false;
 }
 
 } // namespace kelvo

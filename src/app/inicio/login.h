@@ -25,6 +25,11 @@ public:
     // "OK": refuses an empty login or password (after trimming), else accepts.
     void accept() override;
 
+    // Before the window is shown again after a refused login: the password
+    // box is emptied and gets the focus, so the next try is not appended to
+    // the wrong text; the login stays.
+    void preparaNovaTentativa();
+
 protected:
     void showEvent(QShowEvent *event) override;
 
@@ -33,6 +38,7 @@ private:
     QLineEdit *m_senha;
     QPushButton *m_ok;
     QPushButton *m_cancelar;
+    bool m_novaTentativa = false;
 };
 
 } // namespace kelvo

@@ -101,7 +101,7 @@ TfREP2Diagnostico::TfREP2Diagnostico(const TParametrosComunicacao &p, QWidget *p
                   [this] { return m_motor->IniciaMT(m_p); }),
         novoBotao(QStringLiteral("btIniciaMRP"), QStringLiteral("Iniciar MRP"),
                   [this] {
-                      if (!pergunta(QStringLiteral(
+                      if (!perguntaPadraoNao(QStringLiteral(
                               "A memória de registro de ponto do REP será iniciada. Deseja prosseguir?")))
                           return false;
                       return m_motor->IniciaMRP(m_p);
@@ -118,7 +118,7 @@ TfREP2Diagnostico::TfREP2Diagnostico(const TParametrosComunicacao &p, QWidget *p
                   [this] { return m_motor->TemplatesDisponiveis(m_p); }),
         novoBotao(QStringLiteral("btApagaTodas"), QStringLiteral("Apagar TODAS templates"),
                   [this] {
-                      if (!pergunta(
+                      if (!perguntaPadraoNao(
                               QStringLiteral("Todas as templates do REP serão apagadas. Deseja prosseguir?")))
                           return false;
                       return m_motor->ApagaTodasTemplates(m_p);

@@ -4,6 +4,7 @@
 #include "app/inicio/conectaeloga.h"
 #include "app/inicio/configinicial.h"
 #include "app/inicio/inicio.h"
+#include "app/inicio/login.h"
 #include "app/principal/mainwindow.h"
 #include "data/arquivoini.h"
 #include "data/criabanco.h"
@@ -11,13 +12,17 @@
 #include "data/sistema.h"
 #include "testsupport.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QTcpServer>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 using namespace kelvo;
@@ -126,6 +131,8 @@ private Q_SLOTS:
     void loginCriaBancoInexistente_data();
     void loginCriaBancoInexistente();
     void janelaPrincipalLista();
+    void primeiraExecucaoFocaCampoDoErro();
+    void loginRecusadoEsvaziaSenha();
 };
 
 void TestConexao::init()
@@ -624,6 +631,83 @@ void TestConexao::janelaPrincipalLista()
     QVERIFY(g.mensagens.last().pergunta);
     QVERIFY(janela.close());
     QVERIFY(!janela.isVisible());
+    dm.desconecta();
+}
+
+void TestConexao::primeiraExecucaoFocaCampoDoErro()
+{
+    // Each failed test opens the window again pointing at the box to fix: a
+    // port where nothing answers, then a refused account.
+    teste::PastaTeste pasta;
+    teste::BancoTeste banco;
+    QVERIFY(banco.conexao().isOpen());
+    InteracaoGravada g;
+    InteracaoNoEscopo escopo(&g);
+    TdmDados dm;
+    JanelasInicio j;
+    QList<CampoConfig> focos;
+    j.pedeConfig = [&](DadosConfigInicial &d) {
+        focos << d.campoComErro;
+        switch (focos.size()) {
+        case 1:
+            d = dadosMySQL(banco.nome(), kSenha, portaFechada());
+            return true;
+        case 2:
+            d = dadosMySQL(banco.nome(), QStringLiteral("errada"));
+            return true;
+        default:
+            return false;
+        }
+    };
+    QCOMPARE(primeiraExecucao(dm, j), ResultadoPrimeiraExecucao::Cancelado);
+    QCOMPARE(focos, (QList<CampoConfig>{CampoConfig::Nenhum, CampoConfig::Porta, CampoConfig::Usuario}));
+    dm.desconecta();
+}
+
+void TestConexao::loginRecusadoEsvaziaSenha()
+{
+    // The program's own login window, shown again after a wrong password:
+    // the password box is empty and has the focus, the login is kept.
+    teste::PastaTeste pasta;
+    teste::BancoTeste banco;
+    QVERIFY(criaBancoPrograma(banco.nome()));
+    gravaIni(banco.nome(), true);
+    InteracaoGravada g;
+    InteracaoNoEscopo escopo(&g);
+    TdmDados dm;
+    int vezes = 0;
+    QString senhaNaSegunda;
+    QWidget *focoNaSegunda = nullptr;
+    QLineEdit *senhaDaJanela = nullptr;
+    QString loginNaSegunda;
+    std::function<void()> responde = [&] {
+        auto *janela = qobject_cast<TfmLogin *>(QApplication::activeModalWidget());
+        if (!janela || !janela->isVisible()) {
+            QTimer::singleShot(10, responde);
+            return;
+        }
+        ++vezes;
+        if (vezes == 1) {
+            janela->edLogin()->setText(kUsuario);
+            janela->edSenha()->setText(QStringLiteral("errada"));
+        } else {
+            senhaNaSegunda = janela->edSenha()->text();
+            focoNaSegunda = janela->focusWidget();
+            senhaDaJanela = janela->edSenha();
+            loginNaSegunda = janela->edLogin()->text();
+            janela->edSenha()->setText(kSenha);
+        }
+        janela->btOK()->click();
+        if (vezes == 1)
+            QTimer::singleShot(10, responde);
+    };
+    QTimer::singleShot(0, responde);
+    QVERIFY(ConectaELoga(dm, janelasDesktop().pedeLogin));
+    QCOMPARE(vezes, 2);
+    QCOMPARE(g.textos(), QStringList{"Usuário ou Senha Não Identificados, Verifique !!!"});
+    QCOMPARE(senhaNaSegunda, QString());
+    QCOMPARE(loginNaSegunda, kUsuario);
+    QVERIFY(focoNaSegunda && focoNaSegunda == senhaDaJanela);
     dm.desconecta();
 }
 

@@ -5,6 +5,7 @@
 #include "app/inicio/configsistema.h"
 #include "app/inicio/idioma.h"
 #include "app/inicio/inicio.h"
+#include "app/inicio/interacaodesktop.h"
 #include "app/inicio/login.h"
 #include "app/principal/mainwindow.h"
 #include "app/principal/splash.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -64,6 +66,10 @@ private Q_SLOTS:
     void loginRecusaVazios_data();
     void loginRecusaVazios();
     void loginEnterAvanca();
+    void loginSemBotoesNaBarraDeTitulo();
+    void configInicialFocoNoCampoDoErro_data();
+    void configInicialFocoNoCampoDoErro();
+    void perguntaDestrutivaPadraoNao();
     void splash();
     void sobreNaJanelaPrincipal();
     void janelaDesktopDaPrimeiraExecucao();
@@ -357,6 +363,73 @@ void TestJanelas::loginEnterAvanca()
     QTest::keyClick(&k, Qt::Key_Escape);
     QCOMPARE(k.result(), int(QDialog::Rejected));
     QVERIFY(!k.isVisible());
+}
+
+void TestJanelas::loginSemBotoesNaBarraDeTitulo()
+{
+    TfmLogin j;
+    const Qt::WindowFlags f = j.windowFlags();
+    QVERIFY(f & Qt::CustomizeWindowHint);
+    QVERIFY(f & Qt::WindowTitleHint);
+    for (Qt::WindowType botao :
+         {Qt::WindowCloseButtonHint, Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint,
+          Qt::WindowSystemMenuHint, Qt::WindowContextHelpButtonHint})
+        QVERIFY(!(f & botao));
+    j.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&j));
+    QCOMPARE(j.minimumSize(), j.maximumSize()); // nothing to maximize
+}
+
+void TestJanelas::configInicialFocoNoCampoDoErro_data()
+{
+    QTest::addColumn<int>("tipo");
+    QTest::addColumn<int>("campo");
+    QTest::addColumn<QString>("foco");
+    QTest::newRow("porta (MySQL)") << 0 << int(CampoConfig::Porta) << "edPorta";
+    QTest::newRow("porta desabilitada (SQL Server): servidor") << 1 << int(CampoConfig::Porta) << "edHost";
+    QTest::newRow("usuário") << 0 << int(CampoConfig::Usuario) << "edUsuario";
+    QTest::newRow("banco") << 1 << int(CampoConfig::Banco) << "edBanco";
+    QTest::newRow("nenhum: o primeiro") << 0 << int(CampoConfig::Nenhum) << "edHost";
+}
+
+void TestJanelas::configInicialFocoNoCampoDoErro()
+{
+    QFETCH(int, tipo);
+    QFETCH(int, campo);
+    QFETCH(QString, foco);
+    TfConfigSistema j;
+    j.cbTipoBanco()->setCurrentIndex(tipo);
+    j.edUsuario()->setText("ADMIN");
+    j.focaCampo(CampoConfig(campo));
+    j.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&j));
+    QVERIFY(j.focusWidget());
+    QCOMPARE(j.focusWidget(), j.campo(CampoConfig(campo)));
+    QCOMPARE(j.focusWidget()->objectName(), foco);
+    if (foco == "edUsuario")
+        QCOMPARE(j.edUsuario()->selectedText(), QString("ADMIN")); // typed over at once
+}
+
+void TestJanelas::perguntaDestrutivaPadraoNao()
+{
+    // The desktop's boxes: a plain question defaults to "Sim", one that
+    // destroys something to "Não"; Enter takes the default.
+    InteracaoDesktop desktop;
+    auto pressionaEnter = [](QString *padrao) {
+        QTimer::singleShot(0, [padrao] {
+            auto *caixa = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(caixa);
+            *padrao = caixa->defaultButton() ? caixa->defaultButton()->text() : QString();
+            QTest::keyClick(caixa, Qt::Key_Return);
+        });
+    };
+    QString padrao;
+    pressionaEnter(&padrao);
+    QVERIFY(!desktop.perguntaPadraoNao("Deseja realmente excluir? ", "Aviso", Icone::Pergunta));
+    QCOMPARE(padrao, QString("Não"));
+    pressionaEnter(&padrao);
+    QVERIFY(desktop.pergunta("Deseja realmente sair do sistema? ", "Aviso", Icone::Pergunta));
+    QCOMPARE(padrao, QString("Sim"));
 }
 
 void TestJanelas::splash()

@@ -20,6 +20,7 @@
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTcpServer>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -68,8 +69,11 @@ private Q_SLOTS:
     void cleanup();
     void cleanupTestCase();
 
-    void assistenteSerialGuardaPortaEscolhida();
+    void assistenteSerialGuardaPortaQueRespondeu();
     void assistenteDispositivoJaCadastrado();
+    void assistenteRecusaIpEPorta_data();
+    void assistenteRecusaIpEPorta();
+    void assistenteConexaoRecusadaNomeiaEndereco();
     void assistenteTcpPrimeiraGeracao();
     void assistenteUrlDinamica();
     void assistenteUrlQueNaoResolve();
@@ -204,15 +208,17 @@ void TestAcoesRep::respondeInfo(bool inserir)
 
 // ------------------------------------------------------------------ wizard
 
-void TestAcoesRep::assistenteSerialGuardaPortaEscolhida()
+void TestAcoesRep::assistenteSerialGuardaPortaQueRespondeu()
 {
     QSignalSpy lista(m_acoes.get(), &AcoesRep::listaAlterada);
     bool portaDozeListada = false;
+    int portaInicial = -1;
     connect(m_acoes.get(), &AcoesRep::assistenteAberto, this, [&](TfmNovoRel *w) {
         QTimer::singleShot(0, w, [&, w] {
             w->botaoAvancar()->click(); // welcome -> link type
             QVERIFY(w->botaoSerial()->isChecked());
             w->botaoAvancar()->click(); // -> serial page
+            portaInicial = w->listaPortas()->currentData().toInt();
             const int i = w->listaPortas()->findData(12);
             portaDozeListada = i >= 0 && w->listaPortas()->itemText(i).startsWith("COM12 (");
             w->listaPortas()->setCurrentIndex(i);
@@ -223,13 +229,18 @@ void TestAcoesRep::assistenteSerialGuardaPortaEscolhida()
     });
     QCOMPARE(m_acoes->novoRep(), AcoesRep::Resultado::Registrado);
     QVERIFY(portaDozeListada);
-    QVERIFY2(m_gravada.mensagens.isEmpty(), qPrintable(m_gravada.textos().join('|')));
+    QCOMPARE(portaInicial, PortaConfigurada); // the page starts on the configured port
     // The device was identified on the configured port (COM5)...
     QVERIFY(!m_sim2->requisicoes().isEmpty());
-    // ...and the port picked in the wizard is what is stored.
+    // ...which is where it is stored, not COM12 picked on the page; the
+    // operator is told.
+    QCOMPARE(m_gravada.mensagens.size(), 1);
+    QVERIFY2(m_gravada.ultima().startsWith("O equipamento respondeu na porta COM5"),
+             qPrintable(m_gravada.ultima()));
+    QVERIFY(m_gravada.ultima().contains("COM12"));
     const QSqlRecord r = linha("codigocoletor = '" + m_sim2->estado().serial + "'");
     QVERIFY(!r.isEmpty());
-    QCOMPARE(r.value("portaserial").toInt(), 12);
+    QCOMPARE(r.value("portaserial").toInt(), PortaConfigurada);
     QCOMPARE(r.value("tipocomunicacao").toString(), QStringLiteral("S"));
     QCOMPARE(r.value("modelocoletor").toString(), QStringLiteral("REP2"));
     QCOMPARE(r.value("descricao").toString().trimmed(), QStringLiteral("Portaria"));
@@ -244,7 +255,10 @@ void TestAcoesRep::assistenteDispositivoJaCadastrado()
     d.portaSerial = 12;
     d.nome = "Outro nome";
     QCOMPARE(m_acoes->registraNovoRep(d), AcoesRep::Resultado::JaCadastrado);
-    QVERIFY(m_gravada.mensagens.isEmpty());
+    // Nothing stored, and the operator is told which REP it is.
+    QCOMPARE(m_gravada.textos(),
+             QStringList{"Este equipamento já está cadastrado como \"Já está aqui\" (Nº REP " +
+                         m_sim2->estado().serial + ").\rNada foi alterado."});
     QCOMPARE(contagem("select count(*) from tbcoletor"), 1);
     QCOMPARE(linha("1=1").value("descricao").toString().trimmed(), QStringLiteral("Já está aqui"));
 }
@@ -303,6 +317,95 @@ void TestAcoesRep::assistenteUrlQueNaoResolve()
     QCOMPARE(contagem("select count(*) from tbcoletor"), 0);
     QCOMPARE(m_sim1->despertares(), 0);
     QVERIFY(m_sim2->requisicoes().isEmpty());
+}
+
+void TestAcoesRep::assistenteRecusaIpEPorta_data()
+{
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QString>("porta");
+    QTest::addColumn<QString>("campo"); // the box refused, with the focus; empty: accepted
+    QTest::addColumn<QString>("mensagem");
+    QTest::newRow("IP incompleto") << "99.1.2."
+                                   << "5006"
+                                   << "edIp"
+                                   << "O endereço IP \"99.1.2.\" está incompleto.";
+    QTest::newRow("IP com três partes") << "10.0.1"
+                                        << "5006"
+                                        << "edIp"
+                                        << "O endereço IP \"10.0.1\" está incompleto.";
+    QTest::newRow("IP 0.0.0.0") << "0.0.0.0"
+                                << "5006"
+                                << "edIp"
+                                << "Informe o endereço IP do equipamento";
+    QTest::newRow("porta acima de 65535") << "192.168.0.10"
+                                          << "99999"
+                                          << "edPorta"
+                                          << "A porta \"99999\" não é válida.";
+    QTest::newRow("porta zero") << "192.168.0.10"
+                                << "0"
+                                << "edPorta"
+                                << "A porta \"0\" não é válida.";
+    QTest::newRow("porta vazia") << "192.168.0.10"
+                                 << ""
+                                 << "edPorta"
+                                 << "A porta \"\" não é válida.";
+    QTest::newRow("tudo certo") << "192.168.0.10"
+                                << "65535"
+                                << ""
+                                << "";
+}
+
+void TestAcoesRep::assistenteRecusaIpEPorta()
+{
+    QFETCH(QString, ip);
+    QFETCH(QString, porta);
+    QFETCH(QString, campo);
+    QFETCH(QString, mensagem);
+    TfmNovoRel w({{5, "COM5"}});
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.botaoAvancar()->click();
+    w.botaoTcp()->click();
+    w.botaoAvancar()->click();
+    QCOMPARE(w.pagina(), int(TfmNovoRel::PaginaTcp));
+    // Typed as an operator types: the validators let these through.
+    w.campoIp()->selectAll();
+    QTest::keyClicks(w.campoIp(), ip);
+    QCOMPARE(w.campoIp()->text(), ip);
+    w.campoPorta()->clear();
+    QTest::keyClicks(w.campoPorta(), porta);
+    QCOMPARE(w.campoPorta()->text(), porta);
+    w.botaoAvancar()->click();
+    if (campo.isEmpty()) {
+        QCOMPARE(w.pagina(), int(TfmNovoRel::PaginaNome));
+        QVERIFY(m_gravada.mensagens.isEmpty());
+        return;
+    }
+    QCOMPARE(w.pagina(), int(TfmNovoRel::PaginaTcp)); // stays where it is typed
+    QCOMPARE(m_gravada.mensagens.size(), 1);
+    QVERIFY2(m_gravada.ultima().startsWith(mensagem), qPrintable(m_gravada.ultima()));
+    QCOMPARE(m_gravada.mensagens.last().icone, Icone::Aviso);
+    QCOMPARE(w.focusWidget()->objectName(), campo);
+}
+
+void TestAcoesRep::assistenteConexaoRecusadaNomeiaEndereco()
+{
+    // Nothing listens on this port: the message names what was tried.
+    QTcpServer fechado;
+    QVERIFY(fechado.listen(QHostAddress::LocalHost));
+    const quint16 porta = fechado.serverPort();
+    fechado.close();
+    DadosNovoRep d;
+    d.tcp = true;
+    d.ip = "127.0.0.1";
+    d.portaIp = porta;
+    d.nome = "Longe";
+    QCOMPARE(m_acoes->registraNovoRep(d), AcoesRep::Resultado::Falhou);
+    QCOMPARE(m_gravada.mensagens.size(), 1);
+    QVERIFY2(
+        m_gravada.ultima().endsWith(QStringLiteral("\r\rEndereço tentado: 127.0.0.1, porta %1.").arg(porta)),
+        qPrintable(m_gravada.ultima()));
+    QCOMPARE(contagem("select count(*) from tbcoletor"), 0);
 }
 
 // --------------------------------------------------------------- auto-scan
@@ -456,8 +559,11 @@ void TestAcoesRep::exclui()
 
     m_gravada.respostas = {false};
     QCOMPARE(m_acoes->exclui(id), AcoesRep::Resultado::Cancelado);
-    QCOMPARE(m_gravada.textos(), QStringList{"Deseja realmente excluir? "});
+    // The question names the REP and what goes with it; "Não" is its default.
+    QCOMPARE(m_gravada.textos(), QStringList{textoExclusao("Sai", "00004000200099999")});
+    QVERIFY(m_gravada.ultima().startsWith("Deseja realmente excluir? \rREP: Sai (Nº REP 00004000200099999)"));
     QVERIFY(m_gravada.mensagens.last().pergunta);
+    QVERIFY(m_gravada.mensagens.last().padraoNao);
     QCOMPARE(contagem("select count(*) from tbcoletor"), 2);
     QCOMPARE(contagem("select count(*) from tbmemoriarep"), 3);
     QCOMPARE(lista.count(), 0);
