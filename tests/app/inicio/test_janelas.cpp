@@ -17,8 +17,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFormLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -27,6 +30,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 using namespace kelvo;
 
@@ -532,6 +536,50 @@ void TestJanelas::idiomaPortugues()
     const auto *nome = d.findChild<QLabel *>(QStringLiteral("fileNameLabel"));
     QVERIFY(nome);
     QVERIFY2(nome->text() != QLatin1String("File &name:"), qPrintable(nome->text()));
+    // The words Qt's translation lacks, and the size and date columns in the
+    // Brazilian form, in a dialog as the program shows it.
+    QCOMPARE(QCoreApplication::translate("QAbstractFileIconProvider", "Folder"), QStringLiteral("Pasta"));
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "File name:"), QStringLiteral("Nome do arquivo:"));
+    teste::PastaTeste pasta;
+    QDir(pasta.caminho()).mkdir("afds");
+    QFile f(pasta.arquivo("AFD1.txt"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(1536, 'x'));
+    f.flush();
+    QVERIFY(f.setFileTime(QDateTime(QDate(2026, 3, 5), QTime(14, 7)), QFileDevice::FileModificationTime));
+    f.close();
+    QFileDialog s(nullptr, QStringLiteral("Salvar AFD como..."), pasta.caminho());
+    s.setOption(QFileDialog::DontUseNativeDialog);
+    s.setViewMode(QFileDialog::Detail);
+    s.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&s));
+    auto *detalhes = s.findChild<QTreeView *>(QStringLiteral("treeView"));
+    QVERIFY(detalhes);
+    QAbstractItemModel *m = detalhes->model();
+    QStringList cabecalhos;
+    for (int c = 0; c < m->columnCount(); ++c)
+        cabecalhos << m->headerData(c, Qt::Horizontal).toString();
+    QCOMPARE(cabecalhos, (QStringList{"Nome", "Tamanho", "Tipo", "Data de modificação"}));
+    auto linhaDe = [&](const QString &nomeArquivo) {
+        const QModelIndex raiz = detalhes->rootIndex();
+        for (int r = 0; r < m->rowCount(raiz); ++r)
+            if (m->index(r, 0, raiz).data().toString() == nomeArquivo)
+                return r;
+        return -1;
+    };
+    QTRY_VERIFY(linhaDe("AFD1.txt") >= 0 && linhaDe("afds") >= 0);
+    const QModelIndex raiz = detalhes->rootIndex();
+    const int arquivo = linhaDe("AFD1.txt"), subpasta = linhaDe("afds");
+    QCOMPARE(m->index(arquivo, 1, raiz).data().toString(), QStringLiteral("1,5 kB"));
+    QCOMPARE(m->index(arquivo, 3, raiz).data().toString(), QStringLiteral("05/03/2026 14:07"));
+    QCOMPARE(m->index(subpasta, 2, raiz).data().toString(), QStringLiteral("Pasta"));
+    QVERIFY(!m->index(arquivo, 2, raiz).data().toString().contains(QLatin1String("File")));
+    // No column cut at the dialog's default size.
+    int largura = 0;
+    for (int c = 0; c < m->columnCount(); ++c)
+        largura += detalhes->header()->sectionSize(c);
+    QVERIFY2(largura <= detalhes->viewport()->width() + 2,
+             qPrintable(QStringLiteral("%1 > %2").arg(largura).arg(detalhes->viewport()->width())));
     // Dates as they are written in Brazil.
     QDateEdit data(QDate(2026, 3, 5));
     QCOMPARE(data.text(), QStringLiteral("05/03/2026"));
