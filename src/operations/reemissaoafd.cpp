@@ -147,7 +147,9 @@ TFmReemissaoAFD::TFmReemissaoAFD(QWidget *parent) : QMainWindow(parent)
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->verticalHeader()->setVisible(false);
-    grid->setColumnWidth(0, 120);
+    // Wide enough for date and time on one line.
+    grid->setColumnWidth(0, 150);
+    grid->setWordWrap(false);
     grid->setColumnWidth(1, 140);
     grid->setColumnWidth(2, 300);
     grid->setColumnWidth(3, 170);
@@ -169,7 +171,7 @@ TFmReemissaoAFD::TFmReemissaoAFD(QWidget *parent) : QMainWindow(parent)
     actFechar->setStatusTip(QStringLiteral("Fechar tela"));
     connect(actReemitir, &QAction::triggered, this, [this] { reemitir(); });
     connect(actFechar, &QAction::triggered, this, &QWidget::close);
-    resize(900, 440);
+    resize(940, 440);
 
     filtrar();
 }

@@ -10,6 +10,7 @@
 #include <QIdentityProxyModel>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QSplitter>
 #include <QTranslator>
 #include <QTreeView>
 
@@ -73,17 +74,22 @@ public:
     using QObject::QObject;
     bool eventFilter(QObject *objeto, QEvent *evento) override
     {
-        if (evento->type() == QEvent::Polish) {
-            auto *d = qobject_cast<QFileDialog *>(objeto);
-            if (d && !d->proxyModel()) {
-                d->setProxyModel(new ColunasBrasileiras(d));
-                if (auto *detalhes = d->findChild<QTreeView *>(QStringLiteral("treeView"))) {
-                    detalhes->header()->resizeSection(0, 260);
-                    detalhes->header()->resizeSection(3, 130);
-                }
-                // Room for the columns without clipping them.
-                if (d->width() < 760)
-                    d->resize(760, qMax(d->height(), 440));
+        auto *d = qobject_cast<QFileDialog *>(objeto);
+        if (d && evento->type() == QEvent::Polish && !d->proxyModel())
+            d->setProxyModel(new ColunasBrasileiras(d));
+        // The dialog sizes itself when shown; then it gets room for its
+        // columns and for the places list.
+        if (d && evento->type() == QEvent::Show && !d->property("kelvoAjustado").toBool()) {
+            d->setProperty("kelvoAjustado", true);
+            if (d->width() < 820)
+                d->resize(820, qMax(d->height(), 460));
+            if (auto *lados = d->findChild<QSplitter *>(QStringLiteral("splitter")))
+                lados->setSizes({170, 650});
+            if (auto *detalhes = d->findChild<QTreeView *>(QStringLiteral("treeView"))) {
+                detalhes->header()->resizeSection(0, 250);
+                detalhes->header()->resizeSection(1, 90);
+                detalhes->header()->resizeSection(2, 110);
+                detalhes->header()->resizeSection(3, 130);
             }
         }
         return QObject::eventFilter(objeto, evento);

@@ -200,7 +200,7 @@ void TesteReemissaoAFD::janelaEscNomePropostoEColunas()
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
     QCOMPARE(w->grid->rowCount(), 1);
-    QCOMPARE(w->grid->columnWidth(0), 120);
+    QCOMPARE(w->grid->columnWidth(0), 150);
     QCOMPARE(w->grid->columnWidth(2), 300);
     QCOMPARE(TFmReemissaoAFD::nomeProposto(w->copias().at(0)),
              pasta + "/AFD" + kSerie + "_" + quando.toString("yyMMdd") + ".txt");
