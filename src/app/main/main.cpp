@@ -7,6 +7,7 @@
 #include "app/principal/splash.h"
 #include "data/dmdados.h"
 #include "platform/instancia.h"
+#include "registers/leitores/tfmcadastradig.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -38,6 +39,7 @@ int main(int argc, char **argv)
 
     std::unique_ptr<kelvo::TdmDados> dados;
     std::unique_ptr<kelvo::TfmMain> principal;
+    std::unique_ptr<kelvo::TfmCadastraDig> cadastraDig;
     QObject::connect(&instancia, &kelvo::InstanciaUnica::ativacaoPedida, &app, [&] {
         if (principal) {
             principal->trazParaFrente();
@@ -58,9 +60,14 @@ int main(int argc, char **argv)
         }
         app.setQuitOnLastWindowClosed(true);
         principal->show();
+        // The fingerprint capture window: made once, hidden, shown whenever a
+        // finger is added.
+        cadastraDig = std::make_unique<kelvo::TfmCadastraDig>(principal.get());
+        kelvo::definirFmCadastraDig(cadastraDig.get());
     });
 
     const int codigo = app.exec();
+    cadastraDig.reset();
     principal.reset();
     dados.reset();
     return codigo;
