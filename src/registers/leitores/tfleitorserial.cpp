@@ -72,8 +72,8 @@ void TfLeitorSerial::falhaDaPorta(QSerialPort::SerialPortError e)
         return;
     // A USB reader pulled out, or a line gone bad: nothing more will come
     // from this port until it is opened again.
-    mostraSituacao(QStringLiteral("O leitor de cartão foi desconectado ou a porta falhou (") + ComPort1.portName() +
-                   QStringLiteral("). Mensagem: ") + ComPort1.errorString());
+    mostraSituacao(QStringLiteral("O leitor de cartão foi desconectado ou a porta falhou (") +
+                   ComPort1.portName() + QStringLiteral("). Mensagem: ") + ComPort1.errorString());
     ComPort1.close();
 }
 
