@@ -4,10 +4,16 @@
 #include "data/dataset.h"
 #include "data/dmdados.h"
 #include "data/interacao.h"
+#include "data/sistema.h"
 #include "registers/leitores/digitais.h"
+#include "registers/leitores/leitorescolaborador.h"
+#include "registers/leitores/tfleitorserial.h"
+#include "registers/leitores/tfleributton.h"
 #include "registers/leitores/tfmcadastradig.h"
 #include "testsupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QListWidget>
 #include <QLocalSocket>
 #include <QPushButton>
@@ -15,6 +21,12 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 using namespace kelvo;
 
@@ -46,6 +58,7 @@ private Q_SLOTS:
     void capturaInterrompidaNaoMudaNada();
     void removeERemoveTodos();
     void falhaAoRemoverTodos();
+    void botoesDosLeitores();
 
 private:
     int colaborador(const QList<int> &dedos);
@@ -91,7 +104,7 @@ int TestDigitais::colaborador(const QList<int> &dedos)
 {
     QSqlDatabase db = m_banco->conexao();
     teste::executa(db, "insert into tbcolaborador (matricula, nome, pis, demitido) values "
-                       "('1', 'ANA', '012345678901', 'N')");
+                       "('1', 'ANA', '012345678900', 'N')");
     const int id = teste::valor(db, "select max(idcolaborador) from tbcolaborador").toInt();
     for (int d : dedos)
         teste::executa(
@@ -279,6 +292,90 @@ void TestDigitais::falhaAoRemoverTodos()
     QCOMPARE(m_interacao.mensagens.last().icone, Icone::Informacao);
     // The list shows what is left: nothing can be read now.
     QCOMPARE(grupo.lvDigitais->count(), 0);
+}
+
+void TestDigitais::botoesDosLeitores()
+{
+    const int id = colaborador({});
+    Dataset *ds = dmDados().tbColaborador;
+    QWidget janela;
+    auto *l = new QVBoxLayout(&janela);
+    auto *a1 = new QHBoxLayout;
+    auto *a2 = new QHBoxLayout;
+    auto *a3 = new QVBoxLayout;
+    l->addLayout(a1);
+    l->addLayout(a2);
+    l->addLayout(a3);
+    LeitoresColaborador leitores(ds, a1, a2, a3, &janela);
+    QVERIFY(leitores.digitais->title() == QStringLiteral("Digitais"));
+
+    // Browsing: the buttons do nothing.
+    leitores.btIButton->click();
+    leitores.btProximidade->click();
+    QVERIFY(!leitores.janelaIButton());
+    QVERIFY(!leitores.janelaCartao());
+    QVERIFY(m_interacao.mensagens.isEmpty());
+
+    // No card port can be opened: the reason, no window, the record as it was.
+    ArquivoConfig().escreveTexto("COM", "PORTAPROX", "4");
+    ArquivoConfig().escreveTexto("PORTAS", "COM1", "/dev/nao-existe-kelvo");
+    QVERIFY(ds->edita());
+    leitores.btProximidade->click();
+    QVERIFY(!leitores.janelaCartao());
+    QCOMPARE(m_interacao.mensagens.size(), 1);
+    QCOMPARE(m_interacao.mensagens.first().icone, Icone::Erro);
+    QVERIFY(
+        m_interacao.ultima().startsWith("Não foi possível abrir a porta do leitor de cartão: a porta COM4 "));
+    QVERIFY(ds->nulo("proximidade"));
+
+    // A card on the configured port.
+    const int mestre = ::posix_openpt(O_RDWR | O_NOCTTY);
+    QVERIFY(mestre >= 0 && ::grantpt(mestre) == 0 && ::unlockpt(mestre) == 0);
+    ArquivoConfig().escreveTexto("PORTAS", "COM4", QString::fromLocal8Bit(::ptsname(mestre)));
+    leitores.btProximidade->click();
+    QVERIFY(leitores.janelaCartao());
+    QVERIFY(::write(mestre, "00A1B2C3\r", 9) == 9);
+    QTRY_COMPARE_WITH_TIMEOUT(leitores.janelaCartao()->cartao(), QStringLiteral("A1B2C3"), 5000);
+    leitores.janelaCartao()->findChild<QPushButton *>("btOk")->click();
+    QCOMPARE(ds->texto("proximidade"), QStringLiteral("A1B2C3"));
+    ::close(mestre);
+
+    // No 1-Wire adapter: OK refuses, Cancelar leaves the record as it was.
+    QTemporaryDir arvore;
+    plataforma::definirPastaW1(arvore.path());
+    m_interacao.limpa();
+    leitores.btIButton->click();
+    QVERIFY(leitores.janelaIButton());
+    QCOMPARE(leitores.janelaIButton()->inicioCodigo, 7);
+    QCOMPARE(leitores.janelaIButton()->tamanhoCodigo, 6);
+    QTRY_VERIFY_WITH_TIMEOUT(leitores.janelaIButton()->situacao().startsWith("Nenhum adaptador 1-Wire"),
+                             5000);
+    leitores.janelaIButton()->findChild<QPushButton *>("btOk")->click();
+    QCOMPARE(m_interacao.textos(), QStringList{"Não foi possível ler o ibutton."});
+    leitores.janelaIButton()->findChild<QPushButton *>("btCancelar")->click();
+    QVERIFY(ds->nulo("codigo"));
+    QVERIFY(ds->nulo("ibutton12"));
+
+    // An iButton on the line.
+    QDir().mkpath(arvore.filePath("w1_bus_master1"));
+    QFile lista(arvore.filePath("w1_bus_master1/w1_master_slaves"));
+    QVERIFY(lista.open(QIODevice::WriteOnly));
+    lista.write("01-0000012ab3cd\n");
+    lista.close();
+    leitores.btIButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(leitores.janelaIButton()->codigo(), QStringLiteral("2AB3CD"), 5000);
+    leitores.janelaIButton()->findChild<QPushButton *>("btOk")->click();
+    QCOMPARE(ds->texto("codigo"), QStringLiteral("2AB3CD"));
+    QCOMPARE(ds->texto("ibutton12"), QStringLiteral("0000012AB3CD"));
+    QVERIFY2(ds->grava(), qPrintable(m_interacao.textos().join(" / ") + ds->erro()));
+    QCOMPARE(teste::valor(
+                 m_banco->conexao(),
+                 QStringLiteral("select concat(codigo, '/', ibutton12, '/', proximidade) from tbcolaborador "
+                                "where idcolaborador = %1")
+                     .arg(id))
+                 .toString(),
+             QStringLiteral("2AB3CD/0000012AB3CD/A1B2C3"));
+    plataforma::definirPastaW1({});
 }
 
 QTEST_MAIN(TestDigitais)
