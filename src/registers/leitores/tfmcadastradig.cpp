@@ -186,6 +186,7 @@ void TfmCadastraDig::capturaConcluida(bool capturou, const QByteArray &modelo, c
         return;
     }
     m_capturado = modelo;
+    marcaPainelSemImagem(m_painelCaptura, QStringLiteral("Digital lida"));
     setWindowTitle(QStringLiteral("Capturado..."));
     mostraSituacao(QStringLiteral("Digital capturada; coloque o mesmo dedo de novo para conferir."));
     m_pausa.start(m_tempos.pausaAntesDeVerificar);
@@ -215,6 +216,7 @@ void TfmCadastraDig::verificacaoConcluida(bool confere, const QString &erro)
         return;
     }
     m_modelo = m_capturado;
+    marcaPainelSemImagem(m_painelVerificacao, QStringLiteral("Digital conferida"));
     setWindowTitle(QStringLiteral("Digital capturada"));
     mostraSituacao(QStringLiteral("Digital capturada. Clique em Salvar para guardá-la."));
     btSalvar->setEnabled(true);
@@ -229,6 +231,14 @@ void TfmCadastraDig::informaFalha(const QString &texto)
     // The box waits for the event loop: the scanner's callback that brought
     // the failure has returned by then.
     QTimer::singleShot(0, this, [texto] { kelvo::erro(texto); });
+}
+
+void TfmCadastraDig::marcaPainelSemImagem(QLabel *painel, const QString &texto)
+{
+    // Scanners that match on the device give no picture; the panel still says
+    // which reading went well.
+    if (painel->pixmap().isNull())
+        painel->setText(texto + QStringLiteral("\n(o leitor não envia imagem)"));
 }
 
 void TfmCadastraDig::mostraImagem(const QImage &imagem)

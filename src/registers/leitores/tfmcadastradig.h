@@ -55,6 +55,7 @@ private:
     void andamento(int feitas, int total, const QString &aviso);
     void mostraSituacao(const QString &texto);
     void informaFalha(const QString &erro);
+    void marcaPainelSemImagem(QLabel *painel, const QString &texto);
 
     TemposCadastraDig m_tempos;
     plataforma::LeitorDigital m_leitor;
