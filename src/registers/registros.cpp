@@ -1,5 +1,8 @@
 #include "registers/registros.h"
 
+#include "registers/leitores/digitais.h"
+#include "registers/leitores/leitorescolaborador.h"
+
 #include "data/dataset.h"
 #include "data/dmdados.h"
 #include "data/interacao.h"
@@ -370,6 +373,10 @@ TfColaborador::TfColaborador(QWidget *parent) : T_FPai(cadastroColaboradores(), 
 
     edPis->installEventFilter(this);
     focaCodigoColaborador = [this] { edCodigo->setFocus(); };
+    // The identifier readers beside their fields and the fingerprint list,
+    // refilled whenever another employee shows.
+    leitores = new LeitoresColaborador(dataset(), m_areaIButton, m_areaProximidade, m_areaDigitais, this);
+    connect(this, &TfColaborador::colaboradorExibido, leitores->digitais, &GrupoDigitais::preenche);
     resize(760, 420);
     exibido();
 }

@@ -15,6 +15,7 @@ class QVBoxLayout;
 
 namespace kelvo {
 
+class LeitoresColaborador;
 class ModeloConsulta;
 
 class TfEmpresa : public T_FPai
@@ -83,6 +84,8 @@ public:
     QHBoxLayout *areaLeitorIButton() const { return m_areaIButton; }
     QHBoxLayout *areaLeitorProximidade() const { return m_areaProximidade; }
     QVBoxLayout *areaDigitais() const { return m_areaDigitais; }
+    // The reader buttons and the group "Digitais" placed there.
+    LeitoresColaborador *leitores = nullptr;
     // Re-reads the company and department lists.
     void abreListas();
 

@@ -126,6 +126,9 @@ GrupoDigitais::GrupoDigitais(Dataset *colaborador, QWidget *parent)
     connect(btAdicionar, &QPushButton::clicked, this, &GrupoDigitais::adicionar);
     connect(btRemover, &QPushButton::clicked, this, &GrupoDigitais::remover);
     connect(btRemoverTodos, &QPushButton::clicked, this, &GrupoDigitais::removerTodos);
+    // Whatever brings another employee (or none) into the dataset refills the list.
+    if (m_colaborador)
+        connect(m_colaborador, &Dataset::registroMudou, this, &GrupoDigitais::preenche);
 }
 
 int GrupoDigitais::idAtual() const

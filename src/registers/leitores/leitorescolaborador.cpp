@@ -34,6 +34,16 @@ LeitoresColaborador::LeitoresColaborador(Dataset *colaborador, QBoxLayout *areaI
     connect(btProximidade, &QToolButton::clicked, this, &LeitoresColaborador::leProximidade);
 }
 
+TfLerIbutton *LeitoresColaborador::janelaIButton() const
+{
+    return m_ibutton;
+}
+
+TfLeitorSerial *LeitoresColaborador::janelaCartao() const
+{
+    return m_cartao;
+}
+
 namespace {
 
 // A setting that names a port: a number, else 1.

@@ -36,8 +36,8 @@ public:
     void leProximidade();
 
     // The reader window on screen (tests drive it); null when none is.
-    TfLerIbutton *janelaIButton() const { return m_ibutton; }
-    TfLeitorSerial *janelaCartao() const { return m_cartao; }
+    TfLerIbutton *janelaIButton() const;
+    TfLeitorSerial *janelaCartao() const;
 
 private:
     Dataset *m_colaborador;

@@ -10,6 +10,7 @@
 #include "registers/leitores/tfleitorserial.h"
 #include "registers/leitores/tfleributton.h"
 #include "registers/leitores/tfmcadastradig.h"
+#include "registers/registros.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -59,6 +60,7 @@ private Q_SLOTS:
     void removeERemoveTodos();
     void falhaAoRemoverTodos();
     void botoesDosLeitores();
+    void janelaDoColaborador();
 
 private:
     int colaborador(const QList<int> &dedos);
@@ -376,6 +378,46 @@ void TestDigitais::botoesDosLeitores()
                  .toString(),
              QStringLiteral("2AB3CD/0000012AB3CD/A1B2C3"));
     plataforma::definirPastaW1({});
+}
+
+void TestDigitais::janelaDoColaborador()
+{
+    const int id = colaborador({2});
+    TfColaborador janela;
+    QVERIFY(janela.abreNaChave(id));
+    janela.show();
+    LeitoresColaborador *l = janela.leitores;
+    QVERIFY(l);
+    QCOMPARE(l->digitais->title(), QStringLiteral("Digitais"));
+    QCOMPARE(legendas(*l->digitais), QStringList{"Dedo 1"});
+    QCOMPARE(dedosNaLista(*l->digitais), QList<int>{2});
+    QVERIFY(janela.findChild<QToolButton *>("btLerIbutton"));
+    QVERIFY(janela.findChild<QToolButton *>("btLerProximidade"));
+
+    // Only while editing.
+    l->btIButton->click();
+    QVERIFY(!l->janelaIButton());
+    janela.alterar();
+    QVERIFY(janela.dataset()->editando());
+    QTemporaryDir arvore;
+    plataforma::definirPastaW1(arvore.path());
+    l->btIButton->click();
+    QVERIFY(l->janelaIButton());
+    QTRY_VERIFY_WITH_TIMEOUT(l->janelaIButton()->situacao().startsWith("Nenhum adaptador 1-Wire"), 5000);
+    l->janelaIButton()->findChild<QPushButton *>("btCancelar")->click();
+    plataforma::definirPastaW1({});
+
+    // A fingerprint needs the record saved first.
+    l->digitais->btAdicionar->click();
+    QCOMPARE(m_interacao.textos(), QStringList{"Favor gravar antes de continuar!"});
+    janela.cancelar();
+
+    // Another employee shows: the list follows.
+    const int outro = colaborador({});
+    QVERIFY(janela.abreNaChave(outro));
+    QCOMPARE(l->digitais->lvDigitais->count(), 0);
+    QVERIFY(janela.abreNaChave(id));
+    QCOMPARE(legendas(*l->digitais), QStringList{"Dedo 1"});
 }
 
 QTEST_MAIN(TestDigitais)
