@@ -30,8 +30,11 @@ bool TfLeitorSerial::abrePorta(int numero, QString *erro)
         // The modem-signal calls of opening fail on lines without them; that
         // is no fault of the reader.
         const QSignalBlocker quieto(&ComPort1);
-        if (plataforma::abrePortaLeitorCartao(ComPort1, dispositivo, &motivo))
+        if (plataforma::abrePortaLeitorCartao(ComPort1, dispositivo, &motivo)) {
+            mostraSituacao(QStringLiteral("Lendo a porta ") + nome + QStringLiteral(" (") + dispositivo +
+                           QStringLiteral(")."));
             return true;
+        }
     }
     if (!dispositivo.isEmpty())
         motivo = nome + QStringLiteral(" (") + dispositivo + QStringLiteral("): ") + motivo;
