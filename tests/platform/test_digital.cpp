@@ -62,8 +62,11 @@ void TestDigital::cleanup()
 
 void TestDigital::lacoDoQtEntregaOsRetornos()
 {
-    // The layer relies on Qt's GLib dispatcher; the fallback pump is for builds without it.
-    QVERIFY(LeitorDigital::lacoGlibIntegrado());
+    // Qt on Linux runs its event loop on GLib's main context, where libfprint
+    // delivers its callbacks.  The second run of this test (QT_NO_GLIB=1) has
+    // Qt's own dispatcher, and every case below then goes through the layer's
+    // fallback pump.
+    QCOMPARE(LeitorDigital::lacoGlibIntegrado(), !qEnvironmentVariableIsSet("QT_NO_GLIB"));
 }
 
 void TestDigital::capturaEVerifica_data()
