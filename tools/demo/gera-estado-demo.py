@@ -7,6 +7,12 @@ a few dozen employees (with the odd missing punch), and one clock change.  The
 text is long enough to fill well over a hundred 512-byte pages plus a partly
 filled cache.  The output is deterministic for a given start date.
 
+The working memory of each device holds only part of the company's employees
+(the first NA_MEMORIA), so that the employee transfer shows inclusions, edits
+and exclusions.  colaboradores-demo-rep.txt and colaboradores-demo-rep2.txt hold
+every employee of each company in the fixed positions of the import layout
+(LAYOUT_IMPORTACAO), in Windows-1252.
+
 usage: gera-estado-demo.py PASTA [AAAA-MM-DD]
 """
 import datetime
@@ -24,6 +30,22 @@ NOMES = [
     "Gustavo Mendes", "Helena Vieira", "Igor Farias", "Juliana Lopes", "Leandro Batista",
     "Márcia Campos",
 ]
+
+
+# Employees left in each device's working memory.
+NA_MEMORIA = 24
+
+# (position, length) of name, enrolment, PIS and iButton code in the import files.
+LAYOUT_IMPORTACAO = {"nome": (1, 40), "matricula": (41, 8), "pis": (49, 12), "ibutton": (61, 6)}
+
+
+def arquivo_importacao(caminho, funcionarios):
+    """One employee a line at the positions of LAYOUT_IMPORTACAO, CR LF, Windows-1252."""
+    with open(caminho, "w", encoding="cp1252", newline="") as out:
+        for f in funcionarios:
+            linha = (f["nome"].ljust(40)[:40] + f["matricula"].rjust(8, "0")[:8] + f["pis"][-12:].rjust(12, "0")
+                     + f["codigo"].ljust(6, "0")[:6])
+            out.write(linha + "\r\n")
 
 
 def digito_pis(base10):
@@ -119,11 +141,12 @@ def main():
         out.write("serial=00004000000000101\n")
         for k in ("tipo", "nome", "cpfcnpj", "cei", "local"):
             out.write(f"empregador.{k}={e[k]}\n")
-        for f in fs:
+        for f in fs[:NA_MEMORIA]:
             out.write(f"funcionario={f['codigo']};{f['matricula']};{f['pis']};{f['nome']}\n")
         for l in linhas:
             out.write(f"registro={l}\n")
         out.write(f"nsr={nsr}\n")
+    arquivo_importacao(os.path.join(pasta, "colaboradores-demo-rep.txt"), fs)
 
     e, fs, linhas, nsr = registros("00004000000000202", inicio, 2)
     with open(os.path.join(pasta, "demo-rep2.txt"), "w", encoding="utf-8") as out:
@@ -132,11 +155,12 @@ def main():
         out.write(f"empregador-tipo={e['tipo']}\nempregador-nome={e['nome']}\n")
         out.write(f"empregador-cpfcnpj={e['cpfcnpj']}\nempregador-cei={e['cei']}\n")
         out.write(f"empregador-local={e['local']}\n")
-        for f in fs:
+        for f in fs[:NA_MEMORIA]:
             out.write(f"funcionario={f['codigo']};{f['matricula']};{f['pis']};{f['nome']}\n")
         for l in linhas:
             out.write(f"registro={l}\n")
         out.write(f"nsr={nsr}\n")
+    arquivo_importacao(os.path.join(pasta, "colaboradores-demo-rep2.txt"), fs)
     return 0
 
 

@@ -297,6 +297,27 @@ QByteArray SimuladorRep1::respostaStatus() const
     return r;
 }
 
+// The working memory keeps one employee per PIS, as the device does: many
+// employees have no badge number, so the enrolment cannot be the key.
+QByteArray SimuladorRep1::aplicaFuncionario(char modo, const FuncionarioRep1 &f)
+{
+    int idx = -1;
+    for (int i = 0; i < m_estado.funcionarios.size(); ++i)
+        if (m_estado.funcionarios[i].pis == f.pis)
+            idx = i;
+    if (modo == 'E') {
+        if (idx >= 0)
+            m_estado.funcionarios.removeAt(idx);
+    } else if (idx >= 0) {
+        m_estado.funcionarios[idx] = f;
+    } else {
+        if (m_estado.funcionarios.size() >= m_estado.capacidadeMT)
+            return QByteArrayLiteral("!MT");
+        m_estado.funcionarios.append(f);
+    }
+    return QByteArrayLiteral("!OK");
+}
+
 QByteArray SimuladorRep1::responde(const QByteArray &p)
 {
     const QByteArray ok = m_defeitos.recusa.isEmpty() ? QByteArrayLiteral("!OK") : m_defeitos.recusa;
@@ -325,21 +346,7 @@ QByteArray SimuladorRep1::responde(const QByteArray &p)
         f.nome = carga.mid(26, 52);
         if (ok != "!OK")
             return ok;
-        int idx = -1;
-        for (int i = 0; i < m_estado.funcionarios.size(); ++i)
-            if (m_estado.funcionarios[i].matricula == f.matricula)
-                idx = i;
-        if (p.at(2) == 'E') {
-            if (idx >= 0)
-                m_estado.funcionarios.removeAt(idx);
-        } else if (idx >= 0) {
-            m_estado.funcionarios[idx] = f;
-        } else {
-            if (m_estado.funcionarios.size() >= m_estado.capacidadeMT)
-                return QByteArrayLiteral("!MT");
-            m_estado.funcionarios.append(f);
-        }
-        return ok;
+        return aplicaFuncionario(p.at(2), f);
     }
     if (p.startsWith("EM")) {
         if (!somaConfere(p, 3))

@@ -127,6 +127,7 @@ private:
     void derruba();
     void lePty();
     void novaConexao();
+    QByteArray aplicaFuncionario(char modo, const FuncionarioRep1 &f);
 
     EstadoRep1 m_estado;
     DefeitosRep1 m_defeitos;
