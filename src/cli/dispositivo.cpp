@@ -1,6 +1,7 @@
 #include "cli/dispositivo.h"
 
 #include "cli/banco.h"
+#include "cli/colaboradores.h"
 #include "cli/coleta.h"
 #include "data/sistema.h"
 #include "device/common/portasserial.h"
@@ -68,7 +69,8 @@ QString usoKelvoRep()
         "  mt-read ARQUIVO\n"
         "kelvo-rep [--ini ARQUIVO] [--user U --password S] COMANDO\n"
         "  db-check | db-create | db-upgrade\n"
-        "  collect (--rep ID | --code CODIGOCOLETOR) [--file F] [--from DD/MM/AAAA --to DD/MM/AAAA]\n");
+        "  collect (--rep ID | --code CODIGOCOLETOR) [--file F] [--from DD/MM/AAAA --to DD/MM/AAAA]\n") +
+           usoColaboradores().section(QLatin1Char('\n'), 1);
 }
 
 int executaKelvoRep(const QStringList &a, QTextStream &saida, QTextStream &erros)
@@ -120,6 +122,8 @@ int executaKelvoRep(const QStringList &a, QTextStream &saida, QTextStream &erros
         return comandoBanco(comando, banco, saida, erros);
     if (ehComandoColeta(comando))
         return comandoColeta(args, banco, saida, erros);
+    if (ehComandoColaboradores(comando))
+        return comandoColaboradores(comando, args, banco, saida, erros);
     if (!ehComandoDispositivo(comando))
         return usoErro(erros, QStringLiteral("comando desconhecido: ") + comando);
 
