@@ -16,6 +16,9 @@
 #include "app/principal/splash.h"
 #include "data/dataset.h"
 #include "data/dmdados.h"
+#include "integration/colaboradores/janelas/tfenviarecebecolaborador.h"
+#include "integration/colaboradores/janelas/tfmimportacolab.h"
+#include "integration/colaboradores/janelas/tfmlayoutimportacao.h"
 #include "operations/enviarecebeempresa.h"
 #include "operations/reemissaoafd.h"
 #include "operations/tfcoletaafd.h"
@@ -119,6 +122,22 @@ void empresa(TfmMain &j, int id)
     abreEnviaRecebeEmpresa(&j, id);
     j.atualizaLista();
 }
+void colaborador(TfmMain &j, int id)
+{
+    abreEnviaRecebeColaborador(&j, id);
+}
+void exportacaoColaboradores(TfmMain &j, int)
+{
+    abreExportacaoColaboradores(&j);
+}
+void importacaoColaboradores(TfmMain &j, int)
+{
+    abreImportacaoColaboradores(&j);
+}
+void layoutImportacao(TfmMain &j, int)
+{
+    abreLayoutImportacao(&j);
+}
 void coleta(TfmMain &j, int id)
 {
     coletarAFD(&j, id);
@@ -208,6 +227,7 @@ const QList<Comando> &comandosDaJanelaPrincipal()
 
         submenu(Menus, {}, "Con&figurações", "mnConfiguracoes"),
         acao(Menus, "Con&figurações", "&Opções", "actOpcoes", opcoes),
+        acao(Menus, "Con&figurações", "La&yout importação", "actLayoutImportacao", layoutImportacao),
         submenu(Menus, "Con&figurações", "&Exibir", "mnExibir"),
         visualizacao(Menus, "Con&figurações/&Exibir", "Ícones grandes", 0),
         visualizacao(Menus, "Con&figurações/&Exibir", "Lista", 1),
@@ -216,6 +236,12 @@ const QList<Comando> &comandosDaJanelaPrincipal()
 
         submenu(Menus, {}, "R&elatórios", "mnRelatorios"),
         acao(Menus, "R&elatórios", "&Reemissão de AFD", "actReemissaoAFD", reemissao),
+
+        submenu(Menus, {}, "&Utilitarios", "mnUtilitarios"),
+        acao(Menus, "&Utilitarios", "E&xportar colaboradores", "actExportarColaboradores",
+             exportacaoColaboradores),
+        acao(Menus, "&Utilitarios", "&Importar colaboradores", "actImportarColaboradores",
+             importacaoColaboradores),
 
         submenu(Menus, {}, "A&juda", "mnAjuda"),
         acao(Menus, "A&juda", "&Manual online", "actManual", manual),
@@ -227,6 +253,8 @@ const QList<Comando> &comandosDaJanelaPrincipal()
         comRep(Barra, {}, "Status", "actStatus", status, S::SP_MessageBoxInformation),
         comRep(Barra, {}, "Enviar data/hora", "actEnviarDataHora", dataHora, S::SP_BrowserReload),
         comRep(Barra, {}, "Enviar/Receber Empresa", "actEnviarReceberEmpresa", empresa, S::SP_DirHomeIcon),
+        comRep(Barra, {}, "Enviar/Receber Colaborador", "actEnviarReceberColaborador", colaborador,
+               S::SP_FileDialogContentsView),
         comRep(Barra, {}, "Coletar AFD", "actColetarAFD", coleta, S::SP_ArrowDown),
 
         // REP menu, top to bottom.
@@ -235,6 +263,7 @@ const QList<Comando> &comandosDaJanelaPrincipal()
         comRep(MenuRep, {}, "Status do REP", "actStatusRep", status),
         comRep(MenuRep, {}, "Enviar data/hora", "actEnviarDataHora", dataHora),
         comRep(MenuRep, {}, "Enviar/Receber Empresa", "actEnviarReceberEmpresa", empresa),
+        comRep(MenuRep, {}, "Enviar/Receber Colaborador", "actEnviarReceberColaborador", colaborador),
         comRep(MenuRep, {}, "Coletar AFD", "actColetarAFD", coleta),
         separador(MenuRep),
         comRep(MenuRep, {}, "Diagnóstico (técnico)", "actDiagnosticoREP2", diagnostico),

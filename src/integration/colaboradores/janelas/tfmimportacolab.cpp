@@ -1,0 +1,105 @@
+#include "integration/colaboradores/janelas/tfmimportacolab.h"
+
+#include "data/dmdados.h"
+#include "data/interacao.h"
+#include "data/pesquisa.h"
+#include "integration/colaboradores/janelas/listamarcada.h"
+#include "registers/cabecalho.h"
+#include "registers/tfpesquisa.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QMenu>
+#include <QStyle>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace kelvo {
+
+TFmImportaColab::TFmImportaColab(int idempresa, QWidget *parent) : QDialog(parent), m_idempresa(idempresa)
+{
+    setObjectName(QStringLiteral("FmImportaColab"));
+    setWindowTitle(tituloAplicacao());
+    resize(900, 560);
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(new CabecalhoCadastro(QStringLiteral("Importação De Colaboradores"), this));
+    auto *barra = new QToolBar(this);
+    barra->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    actAbrir = barra->addAction(style()->standardIcon(QStyle::SP_DialogOpenButton),
+                                QStringLiteral("&Abrir arquivo"));
+    actImportar = barra->addAction(style()->standardIcon(QStyle::SP_ArrowDown), QStringLiteral("&Importar"));
+    barra->addSeparator();
+    actFechar =
+        barra->addAction(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("&Fechar"));
+    actFechar->setToolTip(QStringLiteral("Fechar tela"));
+    l->addWidget(barra);
+    lvFuncs =
+        new ListaMarcada({QStringLiteral("Colaborador"), QStringLiteral("Matrícula"), QStringLiteral("Pis"),
+                          QStringLiteral("Ibutton"), QStringLiteral("Observações")},
+                         this);
+    lvFuncs->header()->resizeSection(0, 300);
+    lvFuncs->header()->resizeSection(1, 130);
+    lvFuncs->header()->resizeSection(2, 120);
+    lvFuncs->header()->resizeSection(3, 80);
+    l->addWidget(lvFuncs);
+    connect(actAbrir, &QAction::triggered, this, [this] { abrirArquivo(); });
+    connect(actImportar, &QAction::triggered, this, &TFmImportaColab::importar);
+    connect(actFechar, &QAction::triggered, this, &QDialog::reject);
+}
+
+void TFmImportaColab::abrirArquivo(const QString &arquivo)
+{
+    QString nome = arquivo;
+    if (nome.isEmpty()) {
+        nome = QFileDialog::getOpenFileName(this, QString(), QString(),
+                                            QStringLiteral("Arquivo de Texto (*.txt)"));
+        if (nome.isEmpty())
+            return;
+    }
+    QList<LinhaImportacao> linhas;
+    if (!abreArquivoImportacao(dmDados(), nome, &linhas))
+        return;
+    m_linhas = linhas;
+    preenche();
+}
+
+void TFmImportaColab::preenche()
+{
+    lvFuncs->clear();
+    for (int i = 0; i < m_linhas.size(); ++i) {
+        const LinhaImportacao &l = m_linhas.at(i);
+        lvFuncs->adiciona({l.nome, l.matricula, l.pis, l.ibutton, l.observacoes}, i);
+    }
+}
+
+void TFmImportaColab::importar()
+{
+    QList<bool> marcadas;
+    for (int i = 0; i < m_linhas.size(); ++i)
+        marcadas << lvFuncs->marcada(i);
+    importaColaboradores(dmDados(), m_linhas, marcadas, m_idempresa, objectName(), [this](int i) {
+        const LinhaImportacao &l = m_linhas.at(i);
+        if (QTreeWidgetItem *item = lvFuncs->topLevelItem(i))
+            item->setText(4, l.observacoes);
+        lvFuncs->defineImagem(i, int(l.situacao));
+    });
+}
+
+void abreImportacaoColaboradores(QWidget *parent)
+{
+    ErroBanco e;
+    const QVariantList v = AbrirPesquisa(pesquisaEmpresas(), parent, &e);
+    if (!e.ok()) {
+        erro(e.texto());
+        return;
+    }
+    if (!valorEscolhido(v.value(4)))
+        return;
+    TFmImportaColab w(v.value(4).toInt(), parent);
+    w.exec();
+}
+
+} // namespace kelvo
