@@ -216,13 +216,13 @@ void TestJanelaAcoes::entradasPresentes()
     const QMenu *menuRep = m_janela->findChild<QMenu *>("mnRep");
     QCOMPARE(textos(menuRep),
              (QStringList{"Alterar", "Excluir", "Status do REP", "Enviar data/hora", "Enviar/Receber Empresa",
-                          "Coletar AFD", "Diagnóstico (técnico)", "Exibir"}));
+                          "Enviar/Receber Colaborador", "Coletar AFD", "Diagnóstico (técnico)", "Exibir"}));
     QVERIFY(m_janela->findChild<QAction *>("actAlterarEquipamento"));
     // Relatórios stands before Ajuda; the manual ships beside the program.
     QStringList menus;
     for (QAction *a : m_janela->menuBar()->actions())
         menus << a->text();
-    QCOMPARE(menus, (QStringList{"&Cadastros", "Con&figurações", "R&elatórios", "A&juda"}));
+    QCOMPARE(menus, (QStringList{"&Cadastros", "Con&figurações", "R&elatórios", "&Utilitarios", "A&juda"}));
     // Every top-level menu and left button has its own access key.
     QStringList teclas;
     for (QAction *a : m_janela->menuBar()->actions())
@@ -234,7 +234,8 @@ void TestJanelaAcoes::entradasPresentes()
     QCOMPARE(QSet<QString>(teclas.begin(), teclas.end()).size(), teclas.size());
     QCOMPARE(textos(m_janela->menuCadastros()),
              (QStringList{"&Empresas", "&Departamentos", "&Colaboradores", "&REP", "Sai&r"}));
-    QCOMPARE(textos(m_janela->menuConfiguracoes()), (QStringList{"&Opções", "&Exibir", "Usuários"}));
+    QCOMPARE(textos(m_janela->menuConfiguracoes()),
+             (QStringList{"&Opções", "La&yout importação", "&Exibir", "Usuários"}));
     auto *relatorios = m_janela->findChild<QMenu *>("mnRelatorios");
     QVERIFY(relatorios);
     QCOMPARE(textos(relatorios), QStringList{"&Reemissão de AFD"});

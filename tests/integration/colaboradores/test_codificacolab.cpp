@@ -7,8 +7,11 @@
 #include "integration/colaboradores/importacao.h"
 #include "integration/colaboradores/roster.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace kelvo;
@@ -167,6 +170,23 @@ private Q_SLOTS:
         c.nome = QStringLiteral("João");
         l = linhaExportacao(c);
         QCOMPARE(l.left(51), QByteArray("Jo\xE3o") + QByteArray(47, ' '));
+    }
+
+    void nomeDaListaDoRepUnico()
+    {
+        // Two runs within the same second never share the device list file.
+        QTemporaryDir dir;
+        QSet<QString> nomes;
+        for (int i = 0; i < 50; ++i) {
+            const QString n = reservaArquivoListaREP(dir.path());
+            QVERIFY(!n.isEmpty());
+            QVERIFY(QFileInfo(n).fileName().startsWith(QStringLiteral("rcolab")));
+            QVERIFY(QFileInfo(n).fileName().endsWith(QStringLiteral(".tmp")));
+            QVERIFY(QFile::exists(n));
+            nomes.insert(n);
+        }
+        QCOMPARE(nomes.size(), 50);
+        QVERIFY(reservaArquivoListaREP(dir.path() + QStringLiteral("/nao/existe")).isEmpty());
     }
 
     void acoes()
