@@ -62,6 +62,7 @@ private Q_SLOTS:
     void selecaoEFiltros();
     void exportacao();
     void layoutEImportacao();
+    void repSemEmpresa();
 
 private:
     QSqlDatabase db() { return m_dm->ConexaoBD(); }
@@ -353,6 +354,16 @@ void TestJanelasColab::layoutEImportacao()
     QCOMPARE(w.lvFuncs->imagem(2), 2);
     captura(w, "importacao");
     QCOMPARE(valor(db(), QStringLiteral("select count(*) from tbcolaborador")).toInt(), 2);
+}
+
+void TestJanelasColab::repSemEmpresa()
+{
+    executa(db(), QStringLiteral("update tbcoletor set idempresa = 0"));
+    const int id = valor(db(), QStringLiteral("select max(idcoletor) from tbcoletor")).toInt();
+    abreEnviaRecebeColaborador(nullptr, id); // returns at once: no window opens
+    QCOMPARE(m_g.ultima(), QStringLiteral("Receba a empresa deste coletor, antes de continuar"));
+    QCOMPARE(m_g.mensagens.last().icone, Icone::Informacao);
+    QVERIFY(m_sim->pedidos().isEmpty());
 }
 
 QTEST_MAIN(TestJanelasColab)
