@@ -3,6 +3,7 @@
 #include "cli/banco.h"
 #include "cli/colaboradores.h"
 #include "cli/coleta.h"
+#include "cli/relatorio.h"
 #include "data/sistema.h"
 #include "device/common/portasserial.h"
 #include "device/common/retorno.h"
@@ -69,7 +70,11 @@ QString usoKelvoRep()
         "  mt-read ARQUIVO\n"
         "kelvo-rep [--ini ARQUIVO] [--user U --password S] COMANDO\n"
         "  db-check | db-create | db-upgrade\n"
-        "  collect (--rep ID | --code CODIGOCOLETOR) [--file F] [--from DD/MM/AAAA --to DD/MM/AAAA]\n") +
+        "  collect (--rep ID | --code CODIGOCOLETOR) [--file F] [--from DD/MM/AAAA --to DD/MM/AAAA]\n"
+        "  report NOME --pdf ARQUIVO [--from D --to D] [--company ID] [--dept ID] [--pis PIS] [--rep CODIGO]\n"
+        "         [--situation collected|not-collected|both]\n"
+        "         NOME: companies | departments | employees | collections | punches\n"
+        "  mail --to ENDEREÇOS --subject TEXTO [--body TEXTO] [--attach ARQUIVO]...\n") +
            usoColaboradores().section(QLatin1Char('\n'), 1);
 }
 
@@ -124,6 +129,8 @@ int executaKelvoRep(const QStringList &a, QTextStream &saida, QTextStream &erros
         return comandoColeta(args, banco, saida, erros);
     if (ehComandoColaboradores(comando))
         return comandoColaboradores(comando, args, banco, saida, erros);
+    if (ehComandoRelatorio(comando))
+        return comandoRelatorio(comando, args, banco, saida, erros);
     if (!ehComandoDispositivo(comando))
         return usoErro(erros, QStringLiteral("comando desconhecido: ") + comando);
 
