@@ -24,6 +24,7 @@
 #include "operations/tfcoletaafd.h"
 #include "registers/registros.h"
 #include "registers/tfusuario.h"
+#include "reports/janelas/filtros.h"
 
 #include <memory>
 
@@ -191,6 +192,18 @@ void reemissao(TfmMain &j, int)
 {
     abrirReemissaoAFD(&j);
 }
+void relEmpresas(TfmMain &j, int)
+{
+    relatorios::abreRelatorioDoMenu(&j, relatorios::TipoRelatorio::Empresas);
+}
+void relDepartamentos(TfmMain &j, int)
+{
+    relatorios::abreRelatorioDoMenu(&j, relatorios::TipoRelatorio::Departamentos);
+}
+void relColetas(TfmMain &j, int)
+{
+    relatorios::abreRelatorioDoMenu(&j, relatorios::TipoRelatorio::Coletas);
+}
 void manual(TfmMain &, int)
 {
     abreManual();
@@ -235,6 +248,10 @@ const QList<Comando> &comandosDaJanelaPrincipal()
         acao(Menus, "Con&figurações", "Usuários", "actUsuarios", usuarios),
 
         submenu(Menus, {}, "R&elatórios", "mnRelatorios"),
+        submenu(Menus, "R&elatórios", "&Cadastros", "mnRelatoriosCadastros"),
+        acao(Menus, "R&elatórios/&Cadastros", "&Empresas", "actRelEmpresas", relEmpresas),
+        acao(Menus, "R&elatórios/&Cadastros", "&Departamentos", "actRelDepartamentos", relDepartamentos),
+        acao(Menus, "R&elatórios", "Cole&tas", "actRelColetas", relColetas),
         acao(Menus, "R&elatórios", "&Reemissão de AFD", "actReemissaoAFD", reemissao),
 
         submenu(Menus, {}, "&Utilitarios", "mnUtilitarios"),
