@@ -274,10 +274,10 @@ std::unique_ptr<ConstrutorRelatorio> preparaRelatorio(TipoRelatorio tipo, const 
     }
     case TipoRelatorio::Colaboradores: {
         d.titulos = Definicao::Titulos::NosGrupos;
-        d.colunas = {{QStringLiteral("Matricula"), 40},
+        d.colunas = {{QStringLiteral("Matricula"), 36},
                      {QStringLiteral("Codigo"), 18},
-                     {QStringLiteral("PIS"), 30},
-                     {QStringLiteral("Nome"), 102}};
+                     {QStringLiteral("PIS"), 32},
+                     {QStringLiteral("Nome"), 104}};
         d.grupos = {{QStringLiteral("Total Da Empresa  : "), false},
                     {QStringLiteral("Total Do Departamento  : "), true}};
         QString sql =
@@ -356,10 +356,10 @@ std::unique_ptr<ConstrutorRelatorio> preparaRelatorio(TipoRelatorio tipo, const 
         d.corAlternada = QColor(229, 229, 229);
         d.linhasCabecalho << QStringLiteral("Período: ") + f.de.toString(QStringLiteral("dd/MM/yyyy")) +
                                  QStringLiteral(" a ") + f.ate.toString(QStringLiteral("dd/MM/yyyy"));
-        d.colunas = {{QStringLiteral("Data"), 22},
-                     {QStringLiteral("PIS"), 28},
-                     {QStringLiteral("Nome"), 66},
-                     {QStringLiteral("Pontos"), 74}};
+        d.colunas = {{QStringLiteral("Data"), 24},
+                     {QStringLiteral("PIS"), 32},
+                     {QStringLiteral("Nome"), 62},
+                     {QStringLiteral("Pontos"), 72}};
         struct Totais
         {
             QSet<QString> pis;
