@@ -38,8 +38,11 @@ db_start() {
         return 0
     fi
     # Loopback only; the socket lives in the data folder so nothing system-wide
-    # is touched.
-    mariadbd --no-defaults --datadir="$dir/data" "${userarg[@]}" \
+    # is touched.  Its own folder for work tables too: a large sort or DISTINCT
+    # spills to disk, and a cleaner of the shared /tmp that removes the file
+    # midway fails the query ("Error on delete of '/tmp/#sql-temptable...'").
+    mkdir -p "$dir/tmp"
+    mariadbd --no-defaults --datadir="$dir/data" "${userarg[@]}" --tmpdir="$dir/tmp" \
         --port="$port" --bind-address=127.0.0.1 --socket="$dir/mariadb.sock" \
         --pid-file="$dir/mariadb.pid" --log-error="$dir/error.log" \
         --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \

@@ -86,6 +86,7 @@ private Q_SLOTS:
     void enviarEmailComConfiguracao();
     void envioNaoTravaEReabilita();
     void filtroColetas();
+    void filtrosColaboradoresEPontos();
 
 private:
     std::unique_ptr<PastaTeste> m_pasta;
@@ -198,6 +199,45 @@ void TesteJanelasRelatorio::filtroColetas()
     QVERIFY(f.btImprimir->isDefault());
     f.rbAmbas->setChecked(true);
     QCOMPARE(f.filtros().situacao, Situacao::Ambas);
+}
+
+void TesteJanelasRelatorio::filtrosColaboradoresEPontos()
+{
+    TfFiltroColaboradores c;
+    QCOMPARE(c.cxEmpresa->edTexto->text(), QStringLiteral("TODAS"));
+    QCOMPARE(c.cxDepartamento->edTexto->text(), QStringLiteral("TODAS"));
+    QVERIFY(c.cxEmpresa->edTexto->isReadOnly());
+    c.cxEmpresa->escolhe(QStringLiteral("Padaria"), 7);
+    c.cxDepartamento->escolhe(QStringLiteral("Loja"), 3);
+    QCOMPARE(c.filtros().idempresa, 7);
+    QCOMPARE(c.filtros().iddepto, 3);
+    // A double-click clears the choice.
+    QTest::mouseDClick(c.cxDepartamento->edTexto, Qt::LeftButton);
+    QCOMPARE(c.cxDepartamento->edTexto->text(), QStringLiteral("TODOS"));
+    QCOMPARE(c.filtros().iddepto, 0);
+    QCOMPARE(c.filtros().idempresa, 7);
+
+    TfFiltroPontos p;
+    QCOMPARE(p.dtInicio->date(), QDate::currentDate());
+    QCOMPARE(p.dtFim->date(), QDate::currentDate());
+    QCOMPARE(p.cxColaborador->edTexto->toolTip(), QStringLiteral("DEL ou duplo clique para limpar o campo"));
+    p.cxColaborador->escolhe(QStringLiteral("Ana Souza"), QStringLiteral("012000000011"));
+    p.cxRep->escolhe(QStringLiteral("00004000000000101 Portaria"), QStringLiteral("00004000000000101"));
+    QCOMPARE(p.filtros().pis, QStringLiteral("012000000011"));
+    QCOMPARE(p.filtros().rep, QStringLiteral("00004000000000101"));
+    p.show();
+    p.cxRep->edTexto->setFocus();
+    QTest::keyClick(p.cxRep->edTexto, Qt::Key_Delete);
+    QVERIFY(p.filtros().rep.isEmpty());
+    QVERIFY(p.cxRep->edTexto->text().isEmpty());
+    QCOMPARE(p.filtros().pis, QStringLiteral("012000000011"));
+    // A period that ends before it starts is refused with a word.
+    p.dtInicio->setDate(QDate(2026, 3, 2));
+    p.dtFim->setDate(QDate(2026, 3, 1));
+    m_g.limpa();
+    p.btImprimir->click();
+    QCOMPARE(m_g.textos(),
+             QStringList{QStringLiteral("Data inicial é maior que a data final. Favor redefinir")});
 }
 
 QTEST_MAIN(TesteJanelasRelatorio)

@@ -200,6 +200,14 @@ void relDepartamentos(TfmMain &j, int)
 {
     relatorios::abreRelatorioDoMenu(&j, relatorios::TipoRelatorio::Departamentos);
 }
+void relColaboradores(TfmMain &j, int)
+{
+    relatorios::abreRelatorioDoMenu(&j, relatorios::TipoRelatorio::Colaboradores);
+}
+void relPontos(TfmMain &j, int)
+{
+    relatorios::abreRelatorioDoMenu(&j, relatorios::TipoRelatorio::Pontos);
+}
 void relColetas(TfmMain &j, int)
 {
     relatorios::abreRelatorioDoMenu(&j, relatorios::TipoRelatorio::Coletas);
@@ -251,7 +259,9 @@ const QList<Comando> &comandosDaJanelaPrincipal()
         submenu(Menus, "R&elatórios", "&Cadastros", "mnRelatoriosCadastros"),
         acao(Menus, "R&elatórios/&Cadastros", "&Empresas", "actRelEmpresas", relEmpresas),
         acao(Menus, "R&elatórios/&Cadastros", "&Departamentos", "actRelDepartamentos", relDepartamentos),
+        acao(Menus, "R&elatórios/&Cadastros", "&Colaboradores", "actRelColaboradores", relColaboradores),
         acao(Menus, "R&elatórios", "Cole&tas", "actRelColetas", relColetas),
+        acao(Menus, "R&elatórios", "Listagem de pontos", "actRelPontos", relPontos),
         acao(Menus, "R&elatórios", "&Reemissão de AFD", "actReemissaoAFD", reemissao),
 
         submenu(Menus, {}, "&Utilitarios", "mnUtilitarios"),

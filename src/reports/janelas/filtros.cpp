@@ -1,6 +1,14 @@
 #include "reports/janelas/filtros.h"
 
+#include "data/interacao.h"
+#include "data/pesquisa.h"
+#include "registers/tfpesquisa.h"
 #include "reports/janelas/preview.h"
+
+#include <QEvent>
+#include <QFormLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
 
 #include <QDateEdit>
 #include <QGroupBox>
@@ -87,6 +95,198 @@ void TfFiltroColetas::imprime()
     btImprimir->setEnabled(true);
 }
 
+CaixaEscolha::CaixaEscolha(const QString &vazio, QWidget *parent) : QWidget(parent), textoVazio(vazio)
+{
+    auto *l = new QHBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    edTexto = new QLineEdit(vazio, this);
+    edTexto->setReadOnly(true);
+    edTexto->setMinimumWidth(320);
+    edTexto->installEventFilter(this);
+    btPesquisa = new QPushButton(QStringLiteral("..."), this);
+    btPesquisa->setFixedWidth(32);
+    btPesquisa->setAutoDefault(false);
+    l->addWidget(edTexto, 1);
+    l->addWidget(btPesquisa);
+    connect(btPesquisa, &QPushButton::clicked, this, &CaixaEscolha::pesquisar);
+}
+
+void CaixaEscolha::escolhe(const QString &texto, const QVariant &v)
+{
+    edTexto->setText(texto);
+    edTexto->setCursorPosition(0);
+    valor = v;
+}
+
+void CaixaEscolha::limpa(const QString &texto)
+{
+    edTexto->setText(texto);
+    valor = QVariant();
+}
+
+bool CaixaEscolha::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == edTexto) {
+        if (e->type() == QEvent::MouseButtonDblClick) {
+            limpa(textoVazio);
+            return true;
+        }
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_Delete &&
+            edTexto->toolTip().startsWith(QStringLiteral("DEL"))) {
+            limpa(textoVazio);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+namespace {
+// The chosen row of a search, or an empty list (cancelled, or the database's
+// error already shown).
+QVariantList pesquisa(const ConsultaPesquisa &c, QWidget *parent)
+{
+    ErroBanco e;
+    const QVariantList v = AbrirPesquisa(c, parent, &e);
+    if (!e.ok()) {
+        erro(e.texto());
+        return {};
+    }
+    return valorEscolhido(v.value(0)) ? v : QVariantList();
+}
+
+QDialog *preparaFiltro(QDialog *d, const QString &titulo, QVBoxLayout **corpo)
+{
+    d->setWindowTitle(titulo);
+    auto *layout = new QVBoxLayout(d);
+    layout->setContentsMargins(0, 0, 0, 8);
+    layout->addWidget(cabecalhoAzul(titulo, d));
+    *corpo = new QVBoxLayout;
+    (*corpo)->setContentsMargins(12, 8, 12, 0);
+    layout->addLayout(*corpo);
+    return d;
+}
+} // namespace
+
+TfFiltroColaboradores::TfFiltroColaboradores(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TfFiltroColaboradores"));
+    QVBoxLayout *corpo;
+    preparaFiltro(this, QStringLiteral("Relatório de Colaboradores"), &corpo);
+    auto *f = new QFormLayout;
+    cxEmpresa = new CaixaEscolha(QStringLiteral("TODAS"), this);
+    cxDepartamento = new CaixaEscolha(QStringLiteral("TODAS"), this);
+    // A cleared department reads "TODOS", as it always has.
+    cxDepartamento->textoVazio = QStringLiteral("TODOS");
+    f->addRow(QStringLiteral("Empresa"), cxEmpresa);
+    f->addRow(QStringLiteral("Departamento"), cxDepartamento);
+    corpo->addLayout(f);
+    auto *botoes = new QHBoxLayout;
+    btRelatorio = new QPushButton(QStringLiteral("&Relatório"), this);
+    btRetorna = new QPushButton(QStringLiteral("R&etorna"), this);
+    btRelatorio->setDefault(true);
+    botoes->addStretch();
+    botoes->addWidget(btRelatorio);
+    botoes->addWidget(btRetorna);
+    corpo->addLayout(botoes);
+    connect(cxEmpresa, &CaixaEscolha::pesquisar, this, [this] {
+        const QVariantList v = pesquisa(pesquisaEmpresas(), this);
+        if (!v.isEmpty())
+            cxEmpresa->escolhe(v.value(0).toString().trimmed(), v.value(4));
+    });
+    connect(cxDepartamento, &CaixaEscolha::pesquisar, this, [this] {
+        const QVariantList v = pesquisa(pesquisaDepartamentos(), this);
+        if (!v.isEmpty())
+            cxDepartamento->escolhe(v.value(0).toString().trimmed(), v.value(3));
+    });
+    connect(btRelatorio, &QPushButton::clicked, this, [this] {
+        btRelatorio->setEnabled(false);
+        mostraRelatorio(this, TipoRelatorio::Colaboradores, filtros());
+        btRelatorio->setEnabled(true);
+    });
+    connect(btRetorna, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+Filtros TfFiltroColaboradores::filtros() const
+{
+    Filtros f;
+    f.idempresa = cxEmpresa->valor.isNull() ? 0 : cxEmpresa->valor.toInt();
+    f.iddepto = cxDepartamento->valor.isNull() ? 0 : cxDepartamento->valor.toInt();
+    return f;
+}
+
+TfFiltroPontos::TfFiltroPontos(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TfFiltroPontos"));
+    QVBoxLayout *corpo;
+    preparaFiltro(this, QStringLiteral("Listagem de pontos"), &corpo);
+    auto *periodo = new QGroupBox(QStringLiteral("Periodo"), this);
+    auto *lp = new QHBoxLayout(periodo);
+    dtInicio = new QDateEdit(QDate::currentDate(), periodo);
+    dtFim = new QDateEdit(QDate::currentDate(), periodo);
+    for (QDateEdit *d : {dtInicio, dtFim}) {
+        d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        d->setCalendarPopup(true);
+    }
+    lp->addWidget(dtInicio);
+    lp->addWidget(new QLabel(QStringLiteral("até"), periodo));
+    lp->addWidget(dtFim);
+    lp->addStretch();
+    corpo->addWidget(periodo);
+    auto grupo = [&](const QString &titulo, CaixaEscolha **caixa) {
+        auto *g = new QGroupBox(titulo, this);
+        auto *l = new QHBoxLayout(g);
+        *caixa = new CaixaEscolha(QString(), g);
+        (*caixa)->edTexto->setToolTip(QStringLiteral("DEL ou duplo clique para limpar o campo"));
+        l->addWidget(*caixa);
+        corpo->addWidget(g);
+    };
+    grupo(QStringLiteral("Colaborador"), &cxColaborador);
+    grupo(QStringLiteral("REP"), &cxRep);
+    auto *botoes = new QHBoxLayout;
+    btImprimir = new QPushButton(QStringLiteral("&Imprimir"), this);
+    btRetornar = new QPushButton(QStringLiteral("&Retornar"), this);
+    btImprimir->setDefault(true);
+    botoes->addStretch();
+    botoes->addWidget(btImprimir);
+    botoes->addWidget(btRetornar);
+    corpo->addLayout(botoes);
+    connect(cxColaborador, &CaixaEscolha::pesquisar, this, [this] {
+        const QVariantList v = pesquisa(pesquisaColaboradores(true), this);
+        if (!v.isEmpty())
+            cxColaborador->escolhe(v.value(2).toString().trimmed(), v.value(3).toString().trimmed());
+    });
+    connect(cxRep, &CaixaEscolha::pesquisar, this, [this] {
+        const QVariantList v = pesquisa(pesquisaReps(), this);
+        if (!v.isEmpty())
+            cxRep->escolhe(v.value(0).toString().trimmed() + QLatin1Char(' ') +
+                               v.value(1).toString().trimmed(),
+                           v.value(0).toString().trimmed());
+    });
+    connect(btImprimir, &QPushButton::clicked, this, &TfFiltroPontos::imprime);
+    connect(btRetornar, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+Filtros TfFiltroPontos::filtros() const
+{
+    Filtros f;
+    f.de = dtInicio->date();
+    f.ate = dtFim->date();
+    f.pis = cxColaborador->valor.toString();
+    f.rep = cxRep->valor.toString();
+    return f;
+}
+
+void TfFiltroPontos::imprime()
+{
+    if (dtFim->date() < dtInicio->date()) {
+        avisa(QStringLiteral("Data inicial é maior que a data final. Favor redefinir"));
+        return;
+    }
+    btImprimir->setEnabled(false);
+    mostraRelatorio(this, TipoRelatorio::Pontos, filtros());
+    btImprimir->setEnabled(true);
+}
+
 void abreRelatorioDoMenu(QWidget *janela, TipoRelatorio tipo)
 {
     switch (tipo) {
@@ -99,9 +299,16 @@ void abreRelatorioDoMenu(QWidget *janela, TipoRelatorio tipo)
         f.exec();
         return;
     }
-    case TipoRelatorio::Colaboradores:
-    case TipoRelatorio::Pontos:
+    case TipoRelatorio::Colaboradores: {
+        TfFiltroColaboradores f(janela);
+        f.exec();
         return;
+    }
+    case TipoRelatorio::Pontos: {
+        TfFiltroPontos f(janela);
+        f.exec();
+        return;
+    }
     }
 }
 

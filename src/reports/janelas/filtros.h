@@ -6,6 +6,7 @@
 #include <QDialog>
 
 class QDateEdit;
+class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
@@ -24,6 +25,60 @@ public:
     QRadioButton *rbColetadas;
     QRadioButton *rbNaoColetadas;
     QRadioButton *rbAmbas;
+    QPushButton *btImprimir;
+    QPushButton *btRetornar;
+
+private:
+    void imprime();
+};
+
+// A read-only box that shows a choice made in a search window; Delete or a
+// double-click clears it (when `limpavel`).
+class CaixaEscolha : public QWidget
+{
+    Q_OBJECT
+public:
+    CaixaEscolha(const QString &vazio, QWidget *parent = nullptr);
+    QLineEdit *edTexto;
+    QPushButton *btPesquisa;
+    QVariant valor; // null: nothing chosen
+    void escolhe(const QString &texto, const QVariant &v);
+    void limpa(const QString &texto);
+    QString textoVazio;
+
+Q_SIGNALS:
+    void pesquisar();
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
+};
+
+// "Relatório de Colaboradores": company and department ("TODAS" when none).
+class TfFiltroColaboradores : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfFiltroColaboradores(QWidget *parent = nullptr);
+    Filtros filtros() const;
+
+    CaixaEscolha *cxEmpresa;
+    CaixaEscolha *cxDepartamento;
+    QPushButton *btRelatorio;
+    QPushButton *btRetorna;
+};
+
+// "Listagem de pontos": the period, an employee and a REP.
+class TfFiltroPontos : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfFiltroPontos(QWidget *parent = nullptr);
+    Filtros filtros() const;
+
+    QDateEdit *dtInicio;
+    QDateEdit *dtFim;
+    CaixaEscolha *cxColaborador;
+    CaixaEscolha *cxRep;
     QPushButton *btImprimir;
     QPushButton *btRetornar;
 

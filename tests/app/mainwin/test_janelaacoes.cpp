@@ -238,10 +238,11 @@ void TestJanelaAcoes::entradasPresentes()
              (QStringList{"&Opções", "La&yout importação", "&Exibir", "Usuários"}));
     auto *relatorios = m_janela->findChild<QMenu *>("mnRelatorios");
     QVERIFY(relatorios);
-    QCOMPARE(textos(relatorios), (QStringList{"&Cadastros", "Cole&tas", "&Reemissão de AFD"}));
+    QCOMPARE(textos(relatorios),
+             (QStringList{"&Cadastros", "Cole&tas", "Listagem de pontos", "&Reemissão de AFD"}));
     auto *cadastros = m_janela->findChild<QMenu *>("mnRelatoriosCadastros");
     QVERIFY(cadastros);
-    QCOMPARE(textos(cadastros), (QStringList{"&Empresas", "&Departamentos"}));
+    QCOMPARE(textos(cadastros), (QStringList{"&Empresas", "&Departamentos", "&Colaboradores"}));
     QCOMPARE(textos(m_janela->menuAjuda()), (QStringList{"&Manual online", "&Sobre"}));
     QVERIFY(caminhoManual().endsWith(QLatin1String("/manual/index.html")));
     QVERIFY(QFileInfo::exists(QStringLiteral(KELVO_BIN_DIR "/manual/index.html")));
