@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDateEdit>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -84,6 +85,12 @@ int main(int argc, char **argv)
     TfFiltroColetas filtro;
     filtro.show();
     salva(&filtro, pasta + "filtro-coletas.png");
+    TfFiltroPontos pontos;
+    pontos.dtInicio->setDate(f.de);
+    pontos.dtFim->setDate(f.ate);
+    pontos.cxColaborador->escolhe(QStringLiteral("Ana Paula Souza"), QStringLiteral("012000010000"));
+    pontos.show();
+    salva(&pontos, pasta + "filtro-pontos.png");
     TfConfigMail config;
     config.show();
     salva(&config, pasta + "config-email.png");
