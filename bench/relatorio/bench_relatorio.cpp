@@ -136,13 +136,23 @@ int main(int argc, char **argv)
         // on disk it fails on MariaDB 10.11 ("Error on delete of
         // #sql-temptable...MAI") from about 10,000 punches: keep it in memory.
         q.exec("set session tmp_table_size = 1073741824, max_heap_table_size = 1073741824");
+        // The per-row query grows with the square of the punches: stop it
+        // after KELVO_BENCH_LIMITE seconds (default 600) and say so.
+        const int limite = qEnvironmentVariableIntValue("KELVO_BENCH_LIMITE") > 0
+                               ? qEnvironmentVariableIntValue("KELVO_BENCH_LIMITE")
+                               : 600;
+        q.exec(QStringLiteral("set session max_statement_time = %1").arg(limite));
         // Text protocol with the period written in: the dates are the
         // benchmark's own constants.
         QString sql = Sql;
         sql.replace(":dini", "'20260301'").replace(":dfim", "'20260331'");
         if (!q.exec(sql)) {
-            std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
-            return 1;
+            std::printf("%d punches: listing to PDF %lld ms (%d rows, %d pages); per-row fclistapontos query "
+                        "stopped unfinished after %d s (%s); ratio above %.0fx; peak memory %ld MB\n",
+                        n, nosso, linhas, paginas, limite, qPrintable(q.lastError().databaseText()),
+                        nosso > 0 ? limite * 1000.0 / nosso : 0.0, picoMemoriaKb() / 1024);
+            std::fflush(stdout);
+            continue;
         }
         int linhasRotina = 0;
         while (q.next())
