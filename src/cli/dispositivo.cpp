@@ -4,6 +4,7 @@
 #include "cli/colaboradores.h"
 #include "cli/coleta.h"
 #include "cli/relatorio.h"
+#include "cli/horatrix.h"
 #include "data/sistema.h"
 #include "device/common/portasserial.h"
 #include "device/common/retorno.h"
@@ -74,7 +75,8 @@ QString usoKelvoRep()
         "  report NOME --pdf ARQUIVO [--from D --to D] [--company ID] [--dept ID] [--pis PIS] [--rep CODIGO]\n"
         "         [--situation collected|not-collected|both]\n"
         "         NOME: companies | departments | employees | collections | punches\n"
-        "  mail --to ENDEREÇOS --subject TEXTO [--body TEXTO] [--attach ARQUIVO]...\n") +
+        "  mail --to ENDEREÇOS --subject TEXTO [--body TEXTO] [--attach ARQUIVO]...\n"
+        "  hr-detect | hr-import-afd --file ARQUIVO\n") +
            usoColaboradores().section(QLatin1Char('\n'), 1);
 }
 
@@ -131,6 +133,8 @@ int executaKelvoRep(const QStringList &a, QTextStream &saida, QTextStream &erros
         return comandoColaboradores(comando, args, banco, saida, erros);
     if (ehComandoRelatorio(comando))
         return comandoRelatorio(comando, args, banco, saida, erros);
+    if (ehComandoHoratrix(comando))
+        return comandoHoratrix(comando, args, banco, saida, erros);
     if (!ehComandoDispositivo(comando))
         return usoErro(erros, QStringLiteral("comando desconhecido: ") + comando);
 

@@ -7,6 +7,7 @@
 #include "device/common/retorno.h"
 #include "device/gen1/motorv1.h"
 #include "device/gen2/motorrep2.h"
+#include "integration/rh/horatrixafd.h"
 
 #include <QDir>
 #include <QFile>
@@ -272,7 +273,8 @@ void FluxoColetaAFD::aposColeta()
         if (abreArquivo &&
             ArquivoConfig().leBooleano(QStringLiteral("CONFIG"), QStringLiteral("VERAFD"), true))
             abreArquivo(m_arquivo);
-        // INTEGRA/NIVEL: the hand-over to the HR import belongs to the HR integration.
+        // By INTEGRA/NIVEL, the file goes to the Horatrix RH import.
+        EntregaAFDIntegracao(m_arquivo);
     } else {
         m_resultado.situacao = ResultadoColetaAFD::Situacao::SemRegistros;
         m_resultado.mensagem =

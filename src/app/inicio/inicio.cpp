@@ -6,8 +6,12 @@
 #include "data/atualizabanco.h"
 #include "data/dmdados.h"
 #include "data/interacao.h"
+#include "data/regrascolaborador.h"
 #include "data/sistema.h"
 #include "data/textos.h"
+#include "integration/rh/horatrixdetecta.h"
+#include "integration/rh/janelas/tfintegracao.h"
+#include "integration/rh/janelas/tfnotasimportacao.h"
 
 #include <QLineEdit>
 
@@ -93,6 +97,14 @@ std::unique_ptr<TfmMain> iniciaSistema(TdmDados &dm, const JanelasInicio &janela
 
     auto janela = std::make_unique<TfmMain>(dm.ConexaoBD());
     AtualizaBanco();
+    {
+        // The HR import writes employees without the employee rules.
+        MarcaColaboradorNoEscopo marca(dm);
+        DetectaIntegracao([] { mostraIntegracao(); });
+    }
+    // After a collection, the notes of the HR import open in their window.
+    definirApresentacaoNotas(
+        [](std::unique_ptr<ImportacaoAFD> importacao) { mostraNotasImportacao(std::move(importacao)); });
     return janela;
 }
 

@@ -19,6 +19,7 @@
 #include "integration/colaboradores/janelas/tfenviarecebecolaborador.h"
 #include "integration/colaboradores/janelas/tfmimportacolab.h"
 #include "integration/colaboradores/janelas/tfmlayoutimportacao.h"
+#include "integration/rh/janelas/tfintegracao.h"
 #include "operations/enviarecebeempresa.h"
 #include "operations/reemissaoafd.h"
 #include "operations/tfcoletaafd.h"
@@ -188,6 +189,10 @@ void opcoes(TfmMain &j, int)
 {
     j.acoesRep()->opcoes();
 }
+void integracao(TfmMain &j, int)
+{
+    mostraIntegracao(&j);
+}
 void reemissao(TfmMain &j, int)
 {
     abrirReemissaoAFD(&j);
@@ -254,6 +259,7 @@ const QList<Comando> &comandosDaJanelaPrincipal()
         visualizacao(Menus, "Con&figurações/&Exibir", "Lista", 1),
         visualizacao(Menus, "Con&figurações/&Exibir", "Detalhes", 2),
         acao(Menus, "Con&figurações", "Usuários", "actUsuarios", usuarios),
+        acao(Menus, "Con&figurações", "&Integração com Horatrix RH", "actIntegracao", integracao),
 
         submenu(Menus, {}, "R&elatórios", "mnRelatorios"),
         submenu(Menus, "R&elatórios", "&Cadastros", "mnRelatoriosCadastros"),
