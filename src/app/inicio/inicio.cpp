@@ -100,7 +100,12 @@ std::unique_ptr<TfmMain> iniciaSistema(TdmDados &dm, const JanelasInicio &janela
     {
         // The HR import writes employees without the employee rules.
         MarcaColaboradorNoEscopo marca(dm);
-        DetectaIntegracao([] { mostraIntegracao(); });
+        const ResultadoDeteccao r = DetectaIntegracao([] { mostraIntegracao(); });
+        // The import itself is silent; say what it brought in, when anything.
+        if (r.empresasNovas > 0 || r.colaboradoresAdicionados > 0)
+            informa(QStringLiteral("Integração com Horatrix RH: %1 empresa(s) e %2 colaborador(es) incluídos.")
+                        .arg(r.empresasNovas)
+                        .arg(r.colaboradoresAdicionados));
     }
     // After a collection, the notes of the HR import open in their window.
     definirApresentacaoNotas(

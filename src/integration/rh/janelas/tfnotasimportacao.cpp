@@ -137,6 +137,7 @@ void TfNotasImportacao::importar()
 void TfNotasImportacao::aoConcluir()
 {
     m_progresso->setValue(m_progresso->maximum());
+    m_notas->scrollToBottom(); // the summary
     m_fechar->setEnabled(true);
     m_fechar->setDefault(true);
     m_fechar->setFocus();
