@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -17,6 +18,27 @@ namespace kelvo {
 ModeloNotas::ModeloNotas(const ImportacaoAFD &importacao, QObject *parent)
     : QAbstractListModel(parent), m_importacao(importacao), m_linhas(importacao.notas().size())
 {
+    mede(0, m_linhas);
+}
+
+namespace {
+QFont fonteDaNota(const NotaImportacao &n)
+{
+    QFont f;
+    f.setPointSize(n.tamanho);
+    f.setBold(n.negrito);
+    return f;
+}
+} // namespace
+
+void ModeloNotas::mede(int de, int ate)
+{
+    for (int i = de; i < ate; ++i) {
+        const NotaImportacao &n = m_importacao.notas().at(i);
+        const QFontMetrics fm(fonteDaNota(n));
+        m_largura = qMax(m_largura, fm.horizontalAdvance(n.texto) + 12);
+        m_altura = qMax(m_altura, fm.height() + 2);
+    }
 }
 
 int ModeloNotas::rowCount(const QModelIndex &parent) const
@@ -34,12 +56,10 @@ QVariant ModeloNotas::data(const QModelIndex &index, int role) const
         return n.texto;
     case Qt::ForegroundRole:
         return QColor::fromRgb(rgbNota(n.cor));
-    case Qt::FontRole: {
-        QFont f;
-        f.setPointSize(n.tamanho);
-        f.setBold(n.negrito);
-        return f;
-    }
+    case Qt::FontRole:
+        return fonteDaNota(n);
+    case Qt::SizeHintRole:
+        return QSize(m_largura, m_altura);
     default:
         return QVariant();
     }
@@ -51,6 +71,7 @@ void ModeloNotas::acrescenta(int ultima)
     if (total <= m_linhas)
         return;
     beginInsertRows(QModelIndex(), m_linhas, total - 1);
+    mede(m_linhas, total);
     m_linhas = total;
     endInsertRows();
 }
@@ -79,9 +100,8 @@ TfNotasImportacao::TfNotasImportacao(std::unique_ptr<ImportacaoAFD> importacao, 
     m_notas->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_notas->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_notas->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    // Laid out in batches: a long list does not stall the window.
-    m_notas->setLayoutMode(QListView::Batched);
-    m_notas->setBatchSize(500);
+    // One size for every row: adding notes never lays out the whole list again.
+    m_notas->setUniformItemSizes(true);
     QPalette p = m_notas->palette();
     p.setColor(QPalette::Base, Qt::white);
     m_notas->setPalette(p);

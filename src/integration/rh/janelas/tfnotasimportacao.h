@@ -28,8 +28,13 @@ public:
     void acrescenta(int ultima);
 
 private:
+    void mede(int de, int ate);
     const ImportacaoAFD &m_importacao;
     int m_linhas = 0;
+    // Every row reports the same size (the widest note, the tallest font), so
+    // the view lays out a hundred thousand rows as quickly as ten.
+    int m_largura = 0;
+    int m_altura = 0;
 };
 
 class TfNotasImportacao : public QDialog
