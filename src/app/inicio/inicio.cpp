@@ -45,6 +45,7 @@ JanelasInicio janelasDesktop()
         senha = (*login)->senha();
         return true;
     };
+    j.mostraIntegracao = [] { mostraIntegracao(); };
     return j;
 }
 
@@ -100,7 +101,7 @@ std::unique_ptr<TfmMain> iniciaSistema(TdmDados &dm, const JanelasInicio &janela
     {
         // The HR import writes employees without the employee rules.
         MarcaColaboradorNoEscopo marca(dm);
-        const ResultadoDeteccao r = DetectaIntegracao([] { mostraIntegracao(); });
+        const ResultadoDeteccao r = DetectaIntegracao(janelas.mostraIntegracao);
         // The import itself is silent; say what it brought in, when anything.
         if (r.empresasNovas > 0 || r.colaboradoresAdicionados > 0)
             informa(QStringLiteral("Integração com Horatrix RH: %1 empresa(s) e %2 colaborador(es) incluídos.")

@@ -21,6 +21,9 @@ struct JanelasInicio
     std::function<bool(DadosConfigInicial &)> pedeConfig;
     // Shows the login window; false on "Cancelar".
     PedeLogin pedeLogin;
+    // Shows the Horatrix RH integration window when the HR product is found
+    // (nothing is shown when unset).
+    std::function<void()> mostraIntegracao;
 };
 
 // The windows of the desktop program (TfConfigSistema, TfmLogin), created on
