@@ -235,7 +235,7 @@ void TestJanelaAcoes::entradasPresentes()
     QCOMPARE(textos(m_janela->menuCadastros()),
              (QStringList{"&Empresas", "&Departamentos", "&Colaboradores", "&REP", "Sai&r"}));
     QCOMPARE(textos(m_janela->menuConfiguracoes()),
-             (QStringList{"&Opções", "La&yout importação", "&Exibir", "Usuários"}));
+             (QStringList{"&Opções", "La&yout importação", "&Exibir", "Usuários", "&Integração com Horatrix RH"}));
     auto *relatorios = m_janela->findChild<QMenu *>("mnRelatorios");
     QVERIFY(relatorios);
     QCOMPARE(textos(relatorios),
