@@ -121,7 +121,8 @@ int executaColeta(const OpcoesColeta &o, QTextStream &saida, QTextStream &erros,
     if (id == 0) {
         id = FluxoColetaAFD::idPorCodigo(o.codigo.trimmed());
         if (id == 0) {
-            erros << "REP não cadastrado: " << o.codigo << Qt::endl;
+            // Every outcome is the run's result line on standard output.
+            saida << "REP não cadastrado: " << o.codigo << Qt::endl;
             return 1;
         }
     }
@@ -133,7 +134,7 @@ int executaColeta(const OpcoesColeta &o, QTextStream &saida, QTextStream &erros,
     QEventLoop laco;
     QObject::connect(&fluxo, &FluxoColetaAFD::concluida, &laco, &QEventLoop::quit, Qt::QueuedConnection);
     if (!fluxo.inicia(arquivo, o.filtro, o.de, o.ate)) {
-        erros << "a coleta não pôde começar" << Qt::endl;
+        saida << "A coleta não pôde começar." << Qt::endl;
         return 1;
     }
     laco.exec();
@@ -169,7 +170,8 @@ int comandoColeta(const QStringList &argumentos, const OpcoesBanco &banco, QText
     dm.aposConectar = [] { AtualizaBanco(); };
     ErroBanco erro;
     if (!dm.conecta(&erro)) {
-        erros << erro.texto() << Qt::endl;
+        // On standard output too: a scheduled run's log reads one place.
+        saida << "Não foi possível conectar ao banco de dados. Mensagem: " << erro.texto() << Qt::endl;
         return 1;
     }
     return executaColeta(o, saida, erros);

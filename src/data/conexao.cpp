@@ -151,6 +151,13 @@ Dialeto dialetoDaConexao(const QSqlDatabase &db)
     return db.driverName() == QLatin1String("QODBC") ? Dialeto::SQLServer : Dialeto::MySQL;
 }
 
+int tempoLeituraEscritaBanco()
+{
+    bool ok = false;
+    const int s = qEnvironmentVariableIntValue("KELVO_DB_TIMEOUT", &ok);
+    return ok && s > 0 ? s : TempoLeituraEscritaBanco;
+}
+
 ParametrosConexao parametrosDaConfiguracao(const ConfigBanco &c)
 {
     ParametrosConexao p;
@@ -199,9 +206,14 @@ bool abreConexao(const QString &nomeConexao, const ParametrosConexao &p, ErroBan
         // row that vanished.
         // MYSQL_OPT_RECONNECT: the program stays open for days; a session the
         // server dropped (wait_timeout) is opened again by the next statement.
-        db.setConnectOptions(
+        // MYSQL_OPT_READ/WRITE_TIMEOUT: a frozen server ends a statement with an error.
+        QString opcoes =
             QStringLiteral("CLIENT_FOUND_ROWS;MYSQL_OPT_RECONNECT=1;MYSQL_OPT_CONNECT_TIMEOUT=%1")
-                .arg(limite));
+                .arg(limite);
+        if (p.tempoLeituraEscritaSegundos > 0)
+            opcoes += QStringLiteral(";MYSQL_OPT_READ_TIMEOUT=%1;MYSQL_OPT_WRITE_TIMEOUT=%1")
+                          .arg(p.tempoLeituraEscritaSegundos);
+        db.setConnectOptions(opcoes);
     } else {
         db.setDatabaseName(conexaoOdbcDeAdo(
             p.database.isEmpty() ? QStringLiteral("Data Source=") + p.host : p.database, p.usuario, p.senha));

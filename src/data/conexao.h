@@ -60,6 +60,14 @@ struct ErroBanco
 ErroBanco erroBanco(const QSqlError &e, Dialeto dialeto);
 
 // Everything needed to open one connection.
+// Read and write time-out (seconds) of the program's database connections:
+// a server that stops answering (frozen, not closed) ends the running
+// statement with an error instead of a wait for ever.  Generous: the longest
+// statement (the split of a large collection) takes far less.  The
+// environment variable KELVO_DB_TIMEOUT (seconds) gives another value (tests).
+constexpr int TempoLeituraEscritaBanco = 300;
+int tempoLeituraEscritaBanco();
+
 struct ParametrosConexao
 {
     Dialeto dialeto = Dialeto::MySQL;
@@ -69,6 +77,7 @@ struct ParametrosConexao
     QString usuario;
     QString senha;
     int tempoLimiteSegundos = 10; // connect time-out, so an unreachable server fails promptly
+    int tempoLeituraEscritaSegundos = tempoLeituraEscritaBanco(); // MySQL; 0: none
 };
 
 // The dialect a Qt connection speaks (QODBC: SQL Server, else MySQL).

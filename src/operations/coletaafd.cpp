@@ -15,16 +15,6 @@
 
 namespace kelvo {
 
-MotorREP *criaMotorPorModelo(const QString &modelo, QObject *parent)
-{
-    const QString m = modelo.trimmed().toUpper();
-    if (m == QLatin1String("REP"))
-        return new MotorV1(parent);
-    if (m == QLatin1String("REP2"))
-        return new MotorREP2(parent);
-    return nullptr;
-}
-
 QString pastaAFD()
 {
     QString pasta =
@@ -78,13 +68,13 @@ QString transfereParaTbAfd(const QString &codigocoletor, const QString &cache)
 
 // ---------------------------------------------------------------- FluxoColetaAFD
 
-FluxoColetaAFD::FluxoColetaAFD(QObject *parent) : QObject(parent), m_fabrica(criaMotorPorModelo) {}
-
-FluxoColetaAFD::~FluxoColetaAFD()
+FluxoColetaAFD::FluxoColetaAFD(QObject *parent) : QObject(parent)
 {
-    if (m_motor)
-        delete m_motor.data();
+    connect(&m_conversa, &ConversaREP::motorCriado, this, &FluxoColetaAFD::motorCriado);
+    connect(&m_conversa, &ConversaREP::concluida, this, &FluxoColetaAFD::aoConcluirConversa);
 }
+
+FluxoColetaAFD::~FluxoColetaAFD() = default;
 
 bool FluxoColetaAFD::carregaColetor(int idcoletor)
 {
@@ -98,17 +88,7 @@ bool FluxoColetaAFD::carregaColetor(int idcoletor)
         informa(QStringLiteral("REP não encontrado no cadastro."));
         return false;
     }
-    m_coletor.idcoletor = ds.inteiro(QStringLiteral("idcoletor"));
-    m_coletor.codigocoletor = ds.texto(QStringLiteral("codigocoletor")).trimmed();
-    m_coletor.descricao = ds.texto(QStringLiteral("descricao")).trimmed();
-    m_coletor.modelocoletor = ds.texto(QStringLiteral("modelocoletor")).trimmed();
-    m_coletor.idempresa = ds.inteiro(QStringLiteral("idempresa"));
-    LinhaColetor linha;
-    linha.tipocomunicacao = ds.texto(QStringLiteral("tipocomunicacao"));
-    linha.ip = ds.texto(QStringLiteral("ip"));
-    linha.portaip = ds.valor(QStringLiteral("portaip"));
-    linha.portaserial = ds.valor(QStringLiteral("portaserial"));
-    m_coletor.parametros = preencheParametros(linha);
+    m_coletor = coletorDoRegistro(ds);
     if (m_coletor.idempresa == 0) {
         informa(QStringLiteral("Receba a empresa deste coletor, antes de continuar"));
         return false;
@@ -126,7 +106,7 @@ int FluxoColetaAFD::idPorCodigo(const QString &codigocoletor)
 
 bool FluxoColetaAFD::inicia(const QString &arquivo, bool filtro, const QDate &inicio, const QDate &fim)
 {
-    if (m_etapa != Etapa::Parado || m_coletor.idcoletor == 0)
+    if (m_emAndamento || m_coletor.idcoletor == 0)
         return false;
     m_resultado = ResultadoColetaAFD();
     m_arquivo = arquivo;
@@ -141,7 +121,7 @@ bool FluxoColetaAFD::inicia(const QString &arquivo, bool filtro, const QDate &in
     ErroBanco e;
     m_resultado.idlogcoleta = dmDados().insereLogColeta(QDateTime::currentDateTime(), m_coletor.idcoletor,
                                                         QStringLiteral("N"), QVariant(), QVariant(), &e);
-    m_etapa = Etapa::Status;
+    m_emAndamento = true;
     m_conversaEncerrada = false;
     if (m_resultado.idlogcoleta == 0) {
         QTimer::singleShot(0, this, [this, e] {
@@ -151,77 +131,55 @@ bool FluxoColetaAFD::inicia(const QString &arquivo, bool filtro, const QDate &in
         });
         return true;
     }
-
-    m_motor = m_fabrica(m_coletor.modelocoletor, this);
-    if (!m_motor) {
-        // Neither generation: say so rather than "no answer from the terminal".
-        RetornoComunicacao =
-            montaRetorno(RetEquipamentoNaoIdentificado, mensagemDoCodigo(RetEquipamentoNaoIdentificado));
-        m_resultado.retorno = RetornoComunicacao;
-        QTimer::singleShot(0, this, [this] {
-            falha(MensagemRetorno(m_resultado.retorno) + QStringLiteral(" (modelo \"") +
-                  m_coletor.modelocoletor + QStringLiteral("\")"));
-        });
-        return true;
-    }
-    connect(m_motor, &MotorREP::terminou, this, &FluxoColetaAFD::aoTerminarMotor, Qt::QueuedConnection);
-    Q_EMIT motorCriado(m_motor);
     // The serial number the device reports must be this REP's before any page
     // is read: the pages are stored under the one, the lines split under the other.
-    if (!m_motor->Status(m_coletor.parametros)) {
-        QTimer::singleShot(
-            0, this, [this] { falha(QStringLiteral("O equipamento está ocupado com outra comunicação.")); });
-    }
+    const QString filtroTexto = m_filtro ? QStringLiteral("S") : QStringLiteral("N");
+    m_conversa.inicia(m_coletor, [this, filtroTexto](MotorREP &m, const TParametrosComunicacao &p) {
+        return m.ColetaAFD(p, m_arquivo, filtroTexto, m_inicio, m_fim);
+    });
     return true;
 }
 
-void FluxoColetaAFD::aoTerminarMotor()
+void FluxoColetaAFD::aoConcluirConversa()
 {
-    if (m_etapa == Etapa::Status)
-        aposStatus();
-    else if (m_etapa == Etapa::Coleta)
+    const ResultadoConversa &c = m_conversa.resultado();
+    m_resultado.retorno = c.retorno;
+    using S = ResultadoConversa::Situacao;
+    switch (c.situacao) {
+    case S::Sucesso:
         aposColeta();
-}
-
-void FluxoColetaAFD::aposStatus()
-{
-    const QString r = RetornoComunicacao;
-    m_resultado.retorno = r;
-    if (!retornoSucesso(r)) {
-        falha(mensagemDaFalha(r));
         return;
-    }
-    const QString numero = r.mid(30, 17);
-    if (numero.trimmed() != m_coletor.codigocoletor) {
+    case S::ModeloDesconhecido:
+        // Neither generation: say so rather than "no answer from the terminal".
+        falha(MensagemRetorno(c.retorno) + QStringLiteral(" (modelo \"") + m_coletor.modelocoletor +
+              QStringLiteral("\")"));
+        return;
+    case S::Ocupado:
+        falha(c.retornoStatus.isEmpty() ? QStringLiteral("O equipamento está ocupado com outra comunicação.")
+                                        : QStringLiteral("Este modelo de REP ainda não coleta o AFD."));
+        return;
+    case S::ColetorDiferente:
         encerraConversa();
         m_resultado.situacao = ResultadoColetaAFD::Situacao::Falhou;
-        m_resultado.mensagem =
-            QStringLiteral("O coletor selecionado é diferente do que está ligado.\rCódigo do REP: ") + numero;
+        m_resultado.mensagem = mensagemColetorDiferente(c.numeroSerie);
         avisa(m_resultado.mensagem);
         conclui();
         return;
-    }
-    m_etapa = Etapa::Coleta;
-    RetornoComunicacao.clear();
-    if (!m_motor->ColetaAFD(m_coletor.parametros, m_arquivo,
-                            m_filtro ? QStringLiteral("S") : QStringLiteral("N"), m_inicio, m_fim)) {
-        falha(QStringLiteral("Este modelo de REP ainda não coleta o AFD."));
+    case S::FalhaStatus:
+    case S::FalhaOperacao:
+    case S::NaoIniciada:
+        falha(mensagemDaFalha(c.retorno));
+        return;
     }
 }
 
 void FluxoColetaAFD::aposColeta()
 {
     encerraConversa();
-    const QString r = RetornoComunicacao;
-    m_resultado.retorno = r;
-    if (!retornoSucesso(r)) {
-        falha(mensagemDaFalha(r));
-        return;
-    }
-    const UltimaColetaAFD coleta = ultimaColetaAFD();
+    // This engine's own build: other collections may run in this process.
+    const UltimaColetaAFD coleta = motor() ? motor()->coletaConcluida() : UltimaColetaAFD();
     if (!coleta.gerado || coleta.numeroSerie.trimmed() != m_coletor.codigocoletor) {
-        falha(QStringLiteral("O coletor selecionado é diferente do que está ligado.\rCódigo do REP: ") +
-              coleta.numeroSerie);
+        falha(mensagemColetorDiferente(coleta.numeroSerie));
         return;
     }
     TdmDados &dm = dmDados();
@@ -306,7 +264,7 @@ void FluxoColetaAFD::encerraConversa()
 
 void FluxoColetaAFD::conclui()
 {
-    m_etapa = Etapa::Parado;
+    m_emAndamento = false;
     Q_EMIT concluida();
 }
 

@@ -17,6 +17,7 @@
 
 #include "device/common/motor.h"
 #include "device/common/parametros.h"
+#include "operations/conversarep.h"
 
 #include <QDate>
 #include <QObject>
@@ -27,11 +28,6 @@
 namespace kelvo {
 
 class TdmDados;
-
-// The engine of a model: "REP" first generation, "REP2" new generation (case
-// ignored); nullptr for any other model.
-using FabricaMotor = std::function<MotorREP *(const QString &modelo, QObject *parent)>;
-MotorREP *criaMotorPorModelo(const QString &modelo, QObject *parent = nullptr);
 
 // CONFIG/AFDFOLDER (default: the program folder), ending with a separator; the
 // folder is created with its missing parents.  Empty when it cannot be created.
@@ -44,15 +40,7 @@ QString nomeArquivoAFDPadrao(const QString &codigocoletor, const QDate &hoje = Q
 // (" Mensagem: ...") or when its code has no table message.
 QString mensagemDaFalha(const QString &retorno);
 
-struct ColetorAFD
-{
-    int idcoletor = 0;
-    QString codigocoletor;
-    QString descricao;
-    QString modelocoletor;
-    int idempresa = 0;
-    TParametrosComunicacao parametros;
-};
+using ColetorAFD = ColetorREP;
 
 struct ResultadoColetaAFD
 {
@@ -80,7 +68,7 @@ public:
     ~FluxoColetaAFD() override;
 
     // Tests and kelvo-rep may give engines with other timings.
-    void defineFabrica(FabricaMotor fabrica) { m_fabrica = std::move(fabrica); }
+    void defineFabrica(FabricaMotor fabrica) { m_conversa.defineFabrica(std::move(fabrica)); }
     // Called with the AFD file name when records were collected and
     // CONFIG/VERAFD is set (the desktop opens it with its application).
     std::function<void(const QString &arquivo)> abreArquivo;
@@ -97,11 +85,13 @@ public:
     // not start (no REP loaded, already running); the result says why.
     // `concluida` follows in every other case, possibly at once.
     bool inicia(const QString &arquivo, bool filtro, const QDate &inicio, const QDate &fim);
-    bool emAndamento() const { return m_etapa != Etapa::Parado; }
+    bool emAndamento() const { return m_emAndamento; }
 
     const ResultadoColetaAFD &resultado() const { return m_resultado; }
     // The engine while the collection runs (for a window mirroring its texts).
-    MotorREP *motor() const { return m_motor; }
+    MotorREP *motor() const { return m_conversa.motor(); }
+    // The runner of the device conversation.
+    ConversaREP &conversa() { return m_conversa; }
 
 Q_SIGNALS:
     void motorCriado(kelvo::MotorREP *motor);
@@ -112,23 +102,14 @@ Q_SIGNALS:
 
 private:
     void encerraConversa();
-    enum class Etapa
-    {
-        Parado,
-        Status,
-        Coleta
-    };
-
-    void aoTerminarMotor();
-    void aposStatus();
+    void aoConcluirConversa();
     void aposColeta();
     void falha(const QString &mensagem, bool erroBanco = false);
     void conclui();
 
-    FabricaMotor m_fabrica;
+    ConversaREP m_conversa;
     ColetorAFD m_coletor;
-    QPointer<MotorREP> m_motor;
-    Etapa m_etapa = Etapa::Parado;
+    bool m_emAndamento = false;
     bool m_conversaEncerrada = false;
     QString m_arquivo;
     bool m_filtro = false;

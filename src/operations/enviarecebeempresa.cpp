@@ -7,16 +7,7 @@
 #include "data/textos.h"
 #include "device/common/retorno.h"
 
-#include <QAbstractTableModel>
-#include <QAction>
-#include <QGuiApplication>
-#include <QHeaderView>
-#include <QLabel>
-#include <QStyledItemDelegate>
-#include <QTableView>
 #include <QTimer>
-#include <QToolBar>
-#include <QVBoxLayout>
 
 namespace kelvo {
 
@@ -79,24 +70,14 @@ int tipoEmpregadorDe(const QString &tipopessoafj)
     return tipopessoafj == QLatin1String("J") ? 0 : 1;
 }
 
-QString numeroSerieDoStatus(const QString &retorno)
-{
-    return retorno.mid(30, 17);
-}
-
-QString mensagemColetorDiferente(const QString &numeroSerie)
-{
-    return QStringLiteral(
-               "O coletor selecionado é diferente do que está ligado.\rCódigo do REP ligado a serial: ") +
-           numeroSerie;
-}
-
 // ---- the flow ----
 
 FluxoEnviaRecebeEmpresa::FluxoEnviaRecebeEmpresa(const QString &codigocoletor, QObject *parent)
-    : QObject(parent), m_codigocoletor(codigocoletor), m_fabrica(criaMotorPorModelo),
+    : QObject(parent), m_codigocoletor(codigocoletor),
       m_lista(new Dataset(QStringLiteral("qyListaEmpresas"), this))
 {
+    connect(&m_conversa, &ConversaREP::motorCriado, this, &FluxoEnviaRecebeEmpresa::motorCriado);
+    connect(&m_conversa, &ConversaREP::concluida, this, &FluxoEnviaRecebeEmpresa::aoConcluirConversa);
     // The joined REP column is named so it cannot be mistaken for the company's key.
     m_lista->defineSql(
         QStringLiteral("select tbempresa.*, tbcoletor.idempresa as idempresa_1 from tbempresa\n"
@@ -110,11 +91,7 @@ FluxoEnviaRecebeEmpresa::FluxoEnviaRecebeEmpresa(const QString &codigocoletor, Q
         instalaRegrasEmpresa(dm);
 }
 
-FluxoEnviaRecebeEmpresa::~FluxoEnviaRecebeEmpresa()
-{
-    if (m_motor)
-        delete m_motor.data();
-}
+FluxoEnviaRecebeEmpresa::~FluxoEnviaRecebeEmpresa() = default;
 
 bool FluxoEnviaRecebeEmpresa::abreLista()
 {
@@ -181,7 +158,7 @@ bool FluxoEnviaRecebeEmpresa::receber()
 
 bool FluxoEnviaRecebeEmpresa::inicia(Acao acao)
 {
-    if (m_etapa != Etapa::Parado)
+    if (m_conversa.emAndamento())
         return false;
     Dataset &coletor = *dmDados().tbColetor;
     if (!coletor.ativo() || coletor.vazio())
@@ -194,92 +171,58 @@ bool FluxoEnviaRecebeEmpresa::inicia(Acao acao)
             return false;
         m_enviada = m_empresas.at(m_atual);
     }
-    m_motor = m_fabrica ? m_fabrica(m_modelo, this) : nullptr;
-    if (!m_motor) {
-        informa(QStringLiteral("A comunicação com REP do modelo \"") + m_modelo +
-                QStringLiteral("\" não está disponível nesta versão."));
-        return false;
-    }
     m_resultado = Resultado();
     m_resultado.acao = acao;
-    connect(m_motor, &MotorREP::terminou, this, &FluxoEnviaRecebeEmpresa::aoTerminarMotor,
-            Qt::QueuedConnection);
-    Q_EMIT motorCriado(m_motor);
-    m_etapa = Etapa::Status;
+    ColetorREP rep = coletorDoRegistro(coletor);
+    rep.codigocoletor = m_codigocoletor.trimmed();
+    rep.modelocoletor = m_modelo;
     RetornoComunicacao.clear();
-    if (!m_motor->Status(parametros()))
-        QTimer::singleShot(
-            0, this, [this] { falha(QStringLiteral("O equipamento está ocupado com outra comunicação.")); });
+    if (acao == Acao::Enviar) {
+        const EmpresaListada e = m_enviada;
+        m_conversa.inicia(rep, [e](MotorREP &m, const TParametrosComunicacao &p) {
+            return m.EnviaEmpregador(p, e.razaosocial, e.cpfcnpj, e.cei, e.localtrabalho,
+                                     tipoEmpregadorDe(e.tipopessoafj));
+        });
+    } else {
+        m_conversa.inicia(rep,
+                          [](MotorREP &m, const TParametrosComunicacao &p) { return m.RecebeEmpregador(p); });
+    }
     return true;
 }
 
-TParametrosComunicacao FluxoEnviaRecebeEmpresa::parametros() const
+void FluxoEnviaRecebeEmpresa::aoConcluirConversa()
 {
-    TdmDados &dm = dmDados();
-    if (m_modelo == kModeloV2) // the new generation works over the serial line only
-        return parametrosSerial(dm.portaSerialColetor());
-    const Dataset &ds = *dm.tbColetor;
-    LinhaColetor linha;
-    linha.tipocomunicacao = ds.texto(QStringLiteral("tipocomunicacao"));
-    linha.ip = ds.texto(QStringLiteral("ip"));
-    linha.portaip = ds.valor(QStringLiteral("portaip"));
-    linha.portaserial = ds.valor(QStringLiteral("portaserial"));
-    return preencheParametros(linha);
-}
-
-void FluxoEnviaRecebeEmpresa::aoTerminarMotor()
-{
-    switch (m_etapa) {
-    case Etapa::Status:
-        aposStatus();
-        break;
-    case Etapa::Envio:
-        aposEnvio();
-        break;
-    case Etapa::Leitura:
-        aposLeitura();
-        break;
-    case Etapa::Parado:
-        break;
-    }
-}
-
-void FluxoEnviaRecebeEmpresa::aposStatus()
-{
-    const QString r = RetornoComunicacao;
-    m_resultado.retorno = r;
-    if (!retornoSucesso(r)) {
-        falha(MensagemRetorno(r));
+    const ResultadoConversa &c = m_conversa.resultado();
+    m_resultado.retorno = c.retorno;
+    using S = ResultadoConversa::Situacao;
+    switch (c.situacao) {
+    case S::Sucesso:
+        if (m_resultado.acao == Acao::Enviar)
+            aposEnvio();
+        else
+            aposLeitura();
         return;
-    }
-    const QString numero = numeroSerieDoStatus(r);
-    if (numero.trimmed() != m_codigocoletor.trimmed()) {
-        falha(mensagemColetorDiferente(numero), true);
+    case S::ModeloDesconhecido:
+        m_resultado.retorno.clear();
+        falha(QStringLiteral("A comunicação com REP do modelo \"") + m_modelo +
+              QStringLiteral("\" não está disponível nesta versão."));
         return;
-    }
-    RetornoComunicacao.clear();
-    bool iniciou = false;
-    if (m_resultado.acao == Acao::Enviar) {
-        m_etapa = Etapa::Envio;
-        iniciou =
-            m_motor->EnviaEmpregador(parametros(), m_enviada.razaosocial, m_enviada.cpfcnpj, m_enviada.cei,
-                                     m_enviada.localtrabalho, tipoEmpregadorDe(m_enviada.tipopessoafj));
-    } else {
-        m_etapa = Etapa::Leitura;
-        iniciou = m_motor->RecebeEmpregador(parametros());
-    }
-    if (!iniciou)
+    case S::Ocupado:
         falha(QStringLiteral("O equipamento está ocupado com outra comunicação."));
+        return;
+    case S::ColetorDiferente:
+        falha(mensagemColetorDiferente(c.numeroSerie, true), true);
+        return;
+    case S::FalhaStatus:
+    case S::FalhaOperacao:
+    case S::NaoIniciada:
+        falha(MensagemRetorno(c.retorno));
+        return;
+    }
 }
 
 void FluxoEnviaRecebeEmpresa::aposEnvio()
 {
-    const QString r = RetornoComunicacao;
-    m_resultado.retorno = r;
-    if (!retornoSucesso(r)) {
-        falha(MensagemRetorno(r));
-        return;
-    }
     if (!ligaColetor(m_enviada.idempresa)) {
         conclui(false);
         return;
@@ -293,12 +236,7 @@ void FluxoEnviaRecebeEmpresa::aposEnvio()
 
 void FluxoEnviaRecebeEmpresa::aposLeitura()
 {
-    const QString r = RetornoComunicacao;
-    m_resultado.retorno = r;
-    if (!retornoSucesso(r)) {
-        falha(MensagemRetorno(r));
-        return;
-    }
+    const QString r = m_resultado.retorno;
     const EmpregadorRecebido e = interpretaEmpregadorRecebido(r);
     // A company another workstation registered meanwhile is found as well.
     if (!abreLista()) {
@@ -409,260 +347,7 @@ void FluxoEnviaRecebeEmpresa::conclui(bool sucesso)
     m_resultado.sucesso = sucesso;
     if (sucesso)
         m_resultado.mensagem.clear();
-    m_etapa = Etapa::Parado;
-    if (m_motor) {
-        m_motor->disconnect(this);
-        m_motor->deleteLater();
-        m_motor = nullptr;
-    }
     Q_EMIT concluida();
-}
-
-// ---- the window ----
-
-class ModeloEmpresas : public QAbstractTableModel
-{
-public:
-    explicit ModeloEmpresas(FluxoEnviaRecebeEmpresa &fluxo, QObject *parent)
-        : QAbstractTableModel(parent), m_fluxo(fluxo)
-    {
-    }
-
-    void recarrega()
-    {
-        beginResetModel();
-        endResetModel();
-    }
-
-    int rowCount(const QModelIndex &pai = QModelIndex()) const override
-    {
-        return pai.isValid() ? 0 : int(m_fluxo.empresas().size());
-    }
-    int columnCount(const QModelIndex &pai = QModelIndex()) const override { return pai.isValid() ? 0 : 4; }
-
-    QVariant headerData(int secao, Qt::Orientation o, int papel) const override
-    {
-        static const QStringList titulos = {QStringLiteral("F/J"), QStringLiteral("CPF/CNPJ"),
-                                            QStringLiteral("Nome da empresa"),
-                                            QStringLiteral("Local de trabalho")};
-        if (o == Qt::Horizontal && papel == Qt::DisplayRole && secao >= 0 && secao < titulos.size())
-            return titulos.at(secao);
-        return QAbstractTableModel::headerData(secao, o, papel);
-    }
-
-    QVariant data(const QModelIndex &i, int papel) const override
-    {
-        if (!i.isValid() || i.row() >= m_fluxo.empresas().size())
-            return QVariant();
-        const EmpresaListada &e = m_fluxo.empresas().at(i.row());
-        switch (papel) {
-        case Qt::DisplayRole:
-            switch (i.column()) {
-            case 0:
-                return e.tipopessoafj;
-            case 1:
-                return e.cpfcnpj;
-            case 2:
-                return e.razaosocial;
-            case 3:
-                return e.localtrabalho;
-            }
-            return QVariant();
-        case Qt::TextAlignmentRole:
-            if (i.column() == 0)
-                return int(Qt::AlignCenter);
-            return int(Qt::AlignLeft | Qt::AlignVCenter);
-        case Qt::BackgroundRole:
-            return e.ligada ? TfEnviaRecebeEmpresa::corLigada() : QColor(Qt::white);
-        case Qt::ForegroundRole:
-            return QColor(Qt::black);
-        case Qt::FontRole: {
-            QFont f(QStringLiteral("Tahoma"));
-            return f;
-        }
-        }
-        return QVariant();
-    }
-
-    Qt::ItemFlags flags(const QModelIndex &i) const override
-    {
-        return i.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
-    }
-
-private:
-    FluxoEnviaRecebeEmpresa &m_fluxo;
-};
-
-namespace {
-
-// The linked company's row keeps its blue even while it is the highlighted row.
-class DelegadoEmpresas : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem *opcao, const QModelIndex &i) const override
-    {
-        QStyledItemDelegate::initStyleOption(opcao, i);
-        if (i.data(Qt::BackgroundRole).value<QColor>() == TfEnviaRecebeEmpresa::corLigada())
-            opcao->state &= ~QStyle::State_Selected;
-    }
-};
-
-// Mirrors the engine's texts while an action runs; closes when the action ends.
-class TfConversaEmpresa : public QDialog
-{
-public:
-    TfConversaEmpresa(FluxoEnviaRecebeEmpresa &fluxo, QWidget *parent) : QDialog(parent), m_fluxo(fluxo)
-    {
-        setWindowTitle(QGuiApplication::applicationDisplayName());
-        setWindowFlag(Qt::WindowCloseButtonHint, false);
-        auto *l = new QVBoxLayout(this);
-        m_legenda = new QLabel(this);
-        m_titulo = new QLabel(this);
-        QFont f = m_titulo->font();
-        f.setBold(true);
-        f.setPointSize(f.pointSize() + 4);
-        m_titulo->setFont(f);
-        m_situacao = new QLabel(this);
-        l->addWidget(m_legenda);
-        l->addWidget(m_titulo);
-        l->addWidget(m_situacao);
-        if (MotorREP *m = fluxo.motor()) {
-            connect(m, &MotorREP::legendaAlterada, m_legenda, &QLabel::setText);
-            connect(m, &MotorREP::tituloAlterado, m_titulo, &QLabel::setText);
-            connect(m, &MotorREP::situacaoAlterada, m_situacao, &QLabel::setText);
-        }
-        connect(&fluxo, &FluxoEnviaRecebeEmpresa::concluida, this, &QDialog::accept);
-    }
-
-    int exec() override { return m_fluxo.emAndamento() ? QDialog::exec() : QDialog::Accepted; }
-
-    void reject() override
-    {
-        // Esc does not leave a conversation half-way: the engine ends it.
-        if (!m_fluxo.emAndamento())
-            QDialog::reject();
-    }
-
-private:
-    FluxoEnviaRecebeEmpresa &m_fluxo;
-    QLabel *m_legenda;
-    QLabel *m_titulo;
-    QLabel *m_situacao;
-};
-
-} // namespace
-
-QColor TfEnviaRecebeEmpresa::corLigada()
-{
-    return QColor(0, 128, 255);
-}
-
-TfEnviaRecebeEmpresa::TfEnviaRecebeEmpresa(const QString &codigocoletor, QWidget *parent)
-    : QDialog(parent), m_fluxo(new FluxoEnviaRecebeEmpresa(codigocoletor, this))
-{
-    setObjectName(QStringLiteral("fEnviaRecebeEmpresa"));
-    setWindowTitle(QGuiApplication::applicationDisplayName());
-    resize(720, 420);
-
-    auto *l = new QVBoxLayout(this);
-    lbTitulo = new QLabel(QStringLiteral("Empresas"), this);
-    QFont f = lbTitulo->font();
-    f.setBold(true);
-    f.setPointSize(f.pointSize() + 6);
-    lbTitulo->setFont(f);
-    l->addWidget(lbTitulo);
-
-    barra = new QToolBar(this);
-    barra->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    actEnviar = barra->addAction(QStringLiteral("&Enviar"));
-    actReceber = barra->addAction(QStringLiteral("&Receber"));
-    barra->addSeparator();
-    actFechar = barra->addAction(QStringLiteral("&Fechar"));
-    l->addWidget(barra);
-
-    grade = new QTableView(this);
-    m_modelo = new ModeloEmpresas(*m_fluxo, this);
-    grade->setModel(m_modelo);
-    grade->setItemDelegate(new DelegadoEmpresas(grade));
-    grade->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grade->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grade->setSelectionMode(QAbstractItemView::SingleSelection);
-    grade->verticalHeader()->hide();
-    grade->horizontalHeader()->setStretchLastSection(true);
-    grade->setColumnWidth(0, 40);
-    grade->setColumnWidth(1, 130);
-    grade->setColumnWidth(2, 300);
-    l->addWidget(grade);
-
-    connect(actEnviar, &QAction::triggered, this, &TfEnviaRecebeEmpresa::Enviar);
-    connect(actReceber, &QAction::triggered, this, &TfEnviaRecebeEmpresa::Receber);
-    connect(actFechar, &QAction::triggered, this, &QDialog::close);
-    connect(m_fluxo, &FluxoEnviaRecebeEmpresa::listaMudou, this, [this] {
-        m_modelo->recarrega();
-        sincronizaSelecao();
-    });
-    connect(grade->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &atual) {
-                if (atual.isValid())
-                    m_fluxo->defineLinhaAtual(atual.row());
-            });
-}
-
-TfEnviaRecebeEmpresa::~TfEnviaRecebeEmpresa() = default;
-
-void TfEnviaRecebeEmpresa::showEvent(QShowEvent *e)
-{
-    QDialog::showEvent(e);
-    if (!m_aberta) {
-        m_aberta = true;
-        m_fluxo->abreLista();
-    }
-}
-
-void TfEnviaRecebeEmpresa::sincronizaSelecao()
-{
-    const int linha = m_fluxo->linhaAtual();
-    if (linha >= 0)
-        grade->selectionModel()->setCurrentIndex(
-            m_modelo->index(linha, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-}
-
-void TfEnviaRecebeEmpresa::Enviar()
-{
-    executa(m_fluxo->enviar());
-}
-
-void TfEnviaRecebeEmpresa::Receber()
-{
-    executa(m_fluxo->receber());
-}
-
-void TfEnviaRecebeEmpresa::executa(bool iniciou)
-{
-    if (!iniciou)
-        return;
-    TfConversaEmpresa conversa(*m_fluxo, this);
-    conversa.exec();
-}
-
-void abreEnviaRecebeEmpresa(QWidget *parent, int idcoletor)
-{
-    Dataset &c = *dmDados().tbColetor;
-    if (c.editando())
-        c.cancela();
-    if (!c.abre({{QStringLiteral("pidcoletor"), idcoletor}})) {
-        erro(c.erro());
-        return;
-    }
-    if (c.vazio()) {
-        informa(QStringLiteral("REP não encontrado no cadastro."));
-        return;
-    }
-    TfEnviaRecebeEmpresa w(c.texto(QStringLiteral("codigocoletor")).trimmed(), parent);
-    w.exec();
 }
 
 } // namespace kelvo

@@ -17,29 +17,20 @@
 // codigocoletor), then the employer send or read on the same engine, then the
 // link.  Every message goes through the interaction interface.
 //
-// The main window calls abreEnviaRecebeEmpresa(parent, idcoletor).
+// The window and the main window's call are in tfenviarecebeempresa.h.
 
 #include "device/common/motor.h"
 #include "device/common/parametros.h"
-#include "operations/coletaafd.h" // FabricaMotor, criaMotorPorModelo
+#include "operations/conversarep.h"
 
-#include <QColor>
-#include <QDialog>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
-class QAction;
-class QLabel;
-class QTableView;
-class QToolBar;
-class QWidget;
-
 namespace kelvo {
 
 class Dataset;
-class ModeloEmpresas;
 
 // One row of the company list.
 struct EmpresaListada
@@ -72,12 +63,6 @@ bool mesmoCpfCnpj(const QString &a, const QString &b);
 // Employer type sent to the device: 0 (CNPJ) for "J", 1 (CPF) for any other value.
 int tipoEmpregadorDe(const QString &tipopessoafj);
 
-// Characters 31 to 47 of a status result: the connected device's REP number.
-QString numeroSerieDoStatus(const QString &retorno);
-
-// "O coletor selecionado é diferente do que está ligado.\rCódigo do REP ligado a serial: " + number.
-QString mensagemColetorDiferente(const QString &numeroSerie);
-
 class FluxoEnviaRecebeEmpresa : public QObject
 {
     Q_OBJECT
@@ -104,7 +89,7 @@ public:
     ~FluxoEnviaRecebeEmpresa() override;
 
     // Tests may give engines with other timings.
-    void defineFabrica(FabricaMotor fabrica) { m_fabrica = std::move(fabrica); }
+    void defineFabrica(FabricaMotor fabrica) { m_conversa.defineFabrica(std::move(fabrica)); }
 
     QString codigocoletor() const { return m_codigocoletor; }
 
@@ -124,9 +109,11 @@ public:
     // running.  Otherwise `concluida` follows.
     bool enviar();
     bool receber();
-    bool emAndamento() const { return m_etapa != Etapa::Parado; }
+    bool emAndamento() const { return m_conversa.emAndamento(); }
     const Resultado &resultado() const { return m_resultado; }
-    MotorREP *motor() const { return m_motor; }
+    MotorREP *motor() const { return m_conversa.motor(); }
+    // The runner of the device conversation.
+    ConversaREP &conversa() { return m_conversa; }
 
 Q_SIGNALS:
     void motorCriado(kelvo::MotorREP *motor);
@@ -134,18 +121,8 @@ Q_SIGNALS:
     void concluida();
 
 private:
-    enum class Etapa
-    {
-        Parado,
-        Status,
-        Envio,
-        Leitura
-    };
-
     bool inicia(Acao acao);
-    TParametrosComunicacao parametros() const;
-    void aoTerminarMotor();
-    void aposStatus();
+    void aoConcluirConversa();
     void aposEnvio();
     void aposLeitura();
     bool ligaColetor(int idempresa);
@@ -155,55 +132,12 @@ private:
 
     QString m_codigocoletor;
     QString m_modelo;
-    FabricaMotor m_fabrica;
+    ConversaREP m_conversa;
     Dataset *m_lista;
     QList<EmpresaListada> m_empresas;
     int m_atual = -1;
     EmpresaListada m_enviada;
-    QPointer<MotorREP> m_motor;
-    Etapa m_etapa = Etapa::Parado;
     Resultado m_resultado;
 };
-
-// The window: header "Empresas", toolbar "&Enviar", "&Receber", "&Fechar", and
-// the read-only company list with the linked company's row painted blue.
-class TfEnviaRecebeEmpresa : public QDialog
-{
-    Q_OBJECT
-public:
-    explicit TfEnviaRecebeEmpresa(const QString &codigocoletor, QWidget *parent = nullptr);
-    ~TfEnviaRecebeEmpresa() override;
-
-    FluxoEnviaRecebeEmpresa &fluxo() { return *m_fluxo; }
-
-    // The toolbar actions (each shows the device conversation modally while it runs).
-    void Enviar();
-    void Receber();
-
-    QLabel *lbTitulo;
-    QToolBar *barra;
-    QAction *actEnviar;
-    QAction *actReceber;
-    QAction *actFechar;
-    QTableView *grade;
-
-    // Background and text colour of the linked company's row.
-    static QColor corLigada();
-
-protected:
-    void showEvent(QShowEvent *e) override;
-
-private:
-    void executa(bool iniciou);
-    void sincronizaSelecao();
-
-    FluxoEnviaRecebeEmpresa *m_fluxo;
-    ModeloEmpresas *m_modelo;
-    bool m_aberta = false;
-};
-
-// The main window's "Enviar/Receber Empresa" on the REP with key `idcoletor`:
-// re-opens tbColetor on it, shows the window modally and frees it.
-void abreEnviaRecebeEmpresa(QWidget *parent, int idcoletor);
 
 } // namespace kelvo

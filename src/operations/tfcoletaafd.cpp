@@ -1,6 +1,7 @@
 #include "operations/tfcoletaafd.h"
 
 #include "data/interacao.h"
+#include "device/janela/janelacomunicacao.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -13,8 +14,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -34,6 +35,9 @@ TfColetaAFD::TfColetaAFD(QWidget *parent) : QDialog(parent)
         e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
         e->setCalendarPopup(true);
         e->setEnabled(false);
+        // A click starts at the day, so a whole date can be typed (the
+        // separators move on by themselves; an impossible day is refused).
+        e->installEventFilter(this);
     }
     auto *lp = new QVBoxLayout(grupoPeriodo);
     lp->addWidget(cbFiltrar);
@@ -72,9 +76,23 @@ TfColetaAFD::TfColetaAFD(QWidget *parent) : QDialog(parent)
     l->addLayout(lb);
 }
 
+bool TfColetaAFD::eventFilter(QObject *objeto, QEvent *evento)
+{
+    auto *data = qobject_cast<QDateEdit *>(objeto);
+    if (data && (evento->type() == QEvent::FocusIn || evento->type() == QEvent::MouseButtonRelease)) {
+        QTimer::singleShot(0, data, [data] {
+            data->setCurrentSection(QDateTimeEdit::DaySection);
+            data->setSelectedSection(QDateTimeEdit::DaySection);
+        });
+    }
+    return QDialog::eventFilter(objeto, evento);
+}
+
 void TfColetaAFD::defineArquivo(const QString &arquivo)
 {
     edArquivo->setText(arquivo);
+    // The start of the path is what tells folders apart.
+    edArquivo->setCursorPosition(0);
 }
 QString TfColetaAFD::arquivo() const
 {
@@ -103,6 +121,20 @@ void TfColetaAFD::coletar()
         informa(QStringLiteral("Defina o nome do arquivo"));
         return;
     }
+    // A typed name without extension gets ".txt", as a chosen one does.
+    defineArquivo(comExtensao(arquivo()));
+    const QFileInfo info(arquivo());
+    if (info.fileName().trimmed().isEmpty() || info.fileName().startsWith(QLatin1Char('.'))) {
+        informa(QStringLiteral("Defina o nome do arquivo"));
+        edArquivo->setFocus();
+        return;
+    }
+    if (!info.absoluteDir().exists()) {
+        informa(QStringLiteral("A pasta do arquivo não existe: ") +
+                QDir::toNativeSeparators(info.absolutePath()) + QStringLiteral(". Escolha outra pasta."));
+        edArquivo->setFocus();
+        return;
+    }
     if (QFileInfo::exists(arquivo()) &&
         !pergunta(QStringLiteral("Arquivo AFD já existe. Deseja substituir?")))
         return;
@@ -126,55 +158,6 @@ void TfColetaAFD::procurar()
         edArquivo->setText(comExtensao(nome));
 }
 
-// ---------------------------------------------------------------- TfAndamentoColeta
-
-TfAndamentoColeta::TfAndamentoColeta(FluxoColetaAFD &fluxo, QWidget *parent) : QDialog(parent), m_fluxo(fluxo)
-{
-    setWindowTitle(QApplication::applicationDisplayName());
-    setModal(true);
-    m_legenda = new QLabel(this);
-    m_titulo = new QLabel(this);
-    QFont f = m_titulo->font();
-    f.setBold(true);
-    f.setPointSize(f.pointSize() + 4);
-    m_titulo->setFont(f);
-    m_situacao = new QLabel(this);
-    m_progresso = new QProgressBar(this);
-    m_progresso->setVisible(false);
-    auto *l = new QVBoxLayout(this);
-    l->addWidget(m_legenda);
-    l->addWidget(m_titulo);
-    l->addWidget(m_situacao);
-    l->addWidget(m_progresso);
-    setMinimumWidth(380);
-    if (m_fluxo.motor())
-        ligaMotor(m_fluxo.motor());
-    connect(&m_fluxo, &FluxoColetaAFD::motorCriado, this, &TfAndamentoColeta::ligaMotor);
-    // Closed when the conversation ends, before the flow's closing messages.
-    connect(&m_fluxo, &FluxoColetaAFD::conversaEncerrada, this, &QDialog::accept);
-    connect(&m_fluxo, &FluxoColetaAFD::concluida, this, &QDialog::accept);
-}
-
-void TfAndamentoColeta::ligaMotor(MotorREP *motor)
-{
-    connect(motor, &MotorREP::legendaAlterada, m_legenda, &QLabel::setText);
-    connect(motor, &MotorREP::tituloAlterado, m_titulo, &QLabel::setText);
-    connect(motor, &MotorREP::situacaoAlterada, m_situacao, &QLabel::setText);
-    connect(motor, &MotorREP::progressoVisivel, m_progresso, &QWidget::setVisible);
-    connect(motor, &MotorREP::progressoAlterado, this, [this](int valor, int maximo) {
-        if (maximo > 0)
-            m_progresso->setMaximum(maximo);
-        m_progresso->setValue(valor);
-    });
-}
-
-int TfAndamentoColeta::exec()
-{
-    if (!m_fluxo.emAndamento())
-        return QDialog::Accepted;
-    return QDialog::exec();
-}
-
 // ---------------------------------------------------------------- main window action
 
 ResultadoColetaAFD coletarAFD(QWidget *parent, int idcoletor, FabricaMotor fabrica)
@@ -195,10 +178,9 @@ ResultadoColetaAFD coletarAFD(QWidget *parent, int idcoletor, FabricaMotor fabri
                                    "gravado em: ") +
                     QDir::toNativeSeparators(arquivo));
     };
-    TfAndamentoColeta andamento(fluxo, parent);
     if (!fluxo.inicia(dialogo.arquivo(), dialogo.filtro(), dialogo.inicio(), dialogo.fim()))
         return fluxo.resultado();
-    andamento.exec();
+    mostraConversa(fluxo, parent);
     return fluxo.resultado();
 }
 

@@ -9,9 +9,7 @@
 
 class QCheckBox;
 class QDateEdit;
-class QLabel;
 class QLineEdit;
-class QProgressBar;
 class QPushButton;
 class QToolButton;
 
@@ -33,7 +31,7 @@ public:
     void coletar();
     // The browse button: the save dialog ("Salvar AFD como...").
     void procurar();
-    // A chosen name without extension gets ".txt".
+    // A chosen or typed name without extension gets ".txt".
     static QString comExtensao(const QString &nome);
 
     QCheckBox *cbFiltrar;
@@ -43,26 +41,9 @@ public:
     QToolButton *btProcurar;
     QPushButton *btColetar;
     QPushButton *btCancelar;
-};
 
-// Mirrors the engine's texts while a collection runs; closes itself when the
-// flow has finished.
-class TfAndamentoColeta : public QDialog
-{
-    Q_OBJECT
-public:
-    explicit TfAndamentoColeta(FluxoColetaAFD &fluxo, QWidget *parent = nullptr);
-    // Shows the window modally while the flow runs; returns at once when it is not running.
-    int exec() override;
-
-private:
-    void ligaMotor(MotorREP *motor);
-
-    FluxoColetaAFD &m_fluxo;
-    QLabel *m_legenda;
-    QLabel *m_titulo;
-    QLabel *m_situacao;
-    QProgressBar *m_progresso;
+protected:
+    bool eventFilter(QObject *objeto, QEvent *evento) override;
 };
 
 // "Coletar AFD" on the REP with key `idcoletor` (the main window's selection):

@@ -23,6 +23,7 @@ private Q_SLOTS:
     void semResposta();
     void usoErrado_data();
     void usoErrado();
+    void semWidgets();
 
 private:
     // Starts the simulator; returns the line it prints (address or device path).
@@ -208,6 +209,18 @@ void TestKelvoRep::usoErrado()
     QCOMPARE(executa(args, &saida, &erros), 2);
     QVERIFY(saida.isEmpty());
     QVERIFY(erros.contains(QLatin1String("uso: kelvo-rep")));
+}
+
+void TestKelvoRep::semWidgets()
+{
+    // The headless tool runs where no window system is: it links no Qt Widgets.
+    QProcess ldd;
+    ldd.start(QStringLiteral("ldd"), {QStringLiteral(KELVO_BIN_DIR "/kelvo-rep")});
+    QVERIFY(ldd.waitForFinished(30000));
+    const QString bibliotecas = QString::fromLocal8Bit(ldd.readAllStandardOutput());
+    QVERIFY2(bibliotecas.contains(QStringLiteral("libQt6Core")), qPrintable(bibliotecas));
+    QVERIFY2(!bibliotecas.contains(QStringLiteral("libQt6Widgets")), qPrintable(bibliotecas));
+    QVERIFY2(!bibliotecas.contains(QStringLiteral("libQt6Gui")), qPrintable(bibliotecas));
 }
 
 QTEST_GUILESS_MAIN(TestKelvoRep)

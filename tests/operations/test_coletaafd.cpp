@@ -19,6 +19,7 @@
 #include "device/common/afd.h"
 #include "device/common/paginas.h"
 #include "device/common/retorno.h"
+#include "device/janela/janelacomunicacao.h"
 #include "operations/coletaafd.h"
 #include "operations/reemissaoafd.h"
 #include "operations/tfcoletaafd.h"
@@ -75,13 +76,12 @@ public:
         if (m_ativo)
             return false;
         m_ativo = true;
-        RetornoComunicacao.clear();
+        defineRetorno(QString());
         QTimer::singleShot(0, this, [this] {
-            RetornoComunicacao =
-                m_d.silencioso ? QString()
-                : m_d.retornoStatus.isEmpty()
-                    ? QStringLiteral("0;10/01/24 08:00:00;000000001;") + m_d.serie + QStringLiteral(";")
-                    : m_d.retornoStatus;
+            defineRetorno(m_d.silencioso                ? QString()
+                          : m_d.retornoStatus.isEmpty() ? QStringLiteral("0;10/01/24 08:00:00;000000001;") +
+                                                              m_d.serie + QStringLiteral(";")
+                                                        : m_d.retornoStatus);
             termina();
         });
         return true;
@@ -94,7 +94,7 @@ public:
             return false;
         m_ativo = true;
         ++m_d.coletas;
-        RetornoComunicacao.clear();
+        defineRetorno(QString());
         PedidoAFD pedido;
         pedido.arquivo = arquivo;
         pedido.filtro = FiltroPeriodo{filtro == QLatin1String("S"), inicio, fim};
@@ -102,7 +102,7 @@ public:
         pedido.empregador = EmpregadorAFD{"1", "12345678000195", "000000000000", "EMPRESA TESTE"};
         QTimer::singleShot(0, this, [this, pedido] {
             if (!m_d.retornoColeta.isEmpty()) {
-                RetornoComunicacao = m_d.retornoColeta;
+                defineRetorno(m_d.retornoColeta);
                 termina();
                 return;
             }
@@ -118,9 +118,9 @@ public:
                 b.append(char(soma & 0xFF));
                 a = c.recebePagina(b);
             }
-            RetornoComunicacao = a == ColetaPaginas::Acao::Falha
-                                     ? c.retorno()
-                                     : c.concluiCache(m_d.memoria.mid(int(ponteiro)));
+            defineRetorno(a == ColetaPaginas::Acao::Falha ? c.retorno()
+                                                          : c.concluiCache(m_d.memoria.mid(int(ponteiro))));
+            m_coletaConcluida = c.coletaConcluida();
             termina();
         });
         return true;
@@ -182,6 +182,8 @@ private Q_SLOTS:
     void reemissao();
     void janelaDeReemissao();
     void dialogoDaColeta();
+    void nomeDigitadoGanhaExtensao_data();
+    void nomeDigitadoGanhaExtensao();
     void acaoDaJanelaPrincipal();
     void registroInacabadoNoFimDaMemoria();
     void comandoCollect_data();
@@ -584,6 +586,45 @@ void TesteColetaAFD::janelaDeReemissao()
     QCOMPARE(w.grid->rowCount(), 0);
 }
 
+void TesteColetaAFD::nomeDigitadoGanhaExtensao_data()
+{
+    QTest::addColumn<QString>("digitado"); // relative to the test folder
+    QTest::addColumn<QString>("aceito");   // empty: refused
+    QTest::addColumn<QString>("mensagem");
+    QTest::newRow("sem extensão") << "coleta"
+                                  << "coleta.txt"
+                                  << "";
+    QTest::newRow("com extensão") << "coleta.afd"
+                                  << "coleta.afd"
+                                  << "";
+    QTest::newRow("pasta inexistente") << "nao-existe/coleta"
+                                       << ""
+                                       << "A pasta do arquivo não existe: ";
+    QTest::newRow("só a pasta") << "/"
+                                << ""
+                                << "Defina o nome do arquivo";
+}
+
+void TesteColetaAFD::nomeDigitadoGanhaExtensao()
+{
+    QFETCH(QString, digitado);
+    QFETCH(QString, aceito);
+    QFETCH(QString, mensagem);
+    TfColetaAFD d;
+    const QString caminho = digitado == "/" ? m_pasta->arquivo("") : m_pasta->arquivo(digitado);
+    d.defineArquivo(caminho);
+    // The box shows the start of the path.
+    QCOMPARE(d.edArquivo->cursorPosition(), 0);
+    d.coletar();
+    if (aceito.isEmpty()) {
+        QCOMPARE(d.result(), int(QDialog::Rejected));
+        QVERIFY2(m_gravada.ultima().startsWith(mensagem), qPrintable(m_gravada.ultima()));
+        return;
+    }
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    QCOMPARE(d.arquivo(), m_pasta->arquivo(aceito));
+}
+
 void TesteColetaAFD::dialogoDaColeta()
 {
     QApplication::setApplicationDisplayName("Configurador Kelvo");
@@ -638,7 +679,7 @@ void TesteColetaAFD::acaoDaJanelaPrincipal()
         void mensagem(const QString &texto, Icone icone, const QString &titulo) override
         {
             for (QWidget *w : QApplication::topLevelWidgets())
-                if (w->isVisible() && qobject_cast<TfAndamentoColeta *>(w))
+                if (w->isVisible() && qobject_cast<JanelaComunicacao *>(w))
                     abertas << texto;
             InteracaoGravada::mensagem(texto, icone, titulo);
         }

@@ -209,6 +209,12 @@ void TesteColetaPonta::initTestCase()
                 "mrp varchar(8) not null)");
     executa(db, "create trigger trteste_gravacoes after insert on tbmemoriarep for each row "
                 "insert into tbteste_gravacoes (conexao, mrp) values (connection_id(), new.mrp)");
+    // A page read again replaces the stored one in place (the split's own
+    // update marks pages converted, "S": not a storing).
+    executa(db,
+            "create trigger trteste_regravacoes after update on tbmemoriarep for each row "
+            "begin if new.afdconvertido = 'N' then "
+            "insert into tbteste_gravacoes (conexao, mrp) values (connection_id(), new.mrp); end if; end");
 }
 
 void TesteColetaPonta::init()

@@ -15,10 +15,13 @@
 #include "operations/coletaafd.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <memory>
 
@@ -28,6 +31,46 @@ using kelvo::sim::SimuladorRep2;
 
 namespace {
 const QString kSerie = QStringLiteral("00004000200054321");
+
+// A TCP relay to the test database server that can freeze: once a client
+// sends a statement containing `gatilho`, nothing more is relayed either way
+// and no connection is closed, as a server that stops answering.
+class ServidorCongelavel : public QObject
+{
+public:
+    ServidorCongelavel(const QString &host, quint16 porta, const QByteArray &gatilho)
+        : m_host(host), m_porta(porta), m_gatilho(gatilho)
+    {
+        m_escuta.listen(QHostAddress::LocalHost, 0);
+        connect(&m_escuta, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *cliente = m_escuta.nextPendingConnection()) {
+                auto *servidor = new QTcpSocket(cliente);
+                servidor->connectToHost(m_host, m_porta);
+                connect(cliente, &QTcpSocket::readyRead, this, [this, cliente, servidor] {
+                    const QByteArray d = cliente->readAll();
+                    if (d.contains(m_gatilho))
+                        m_congelado = true;
+                    if (!m_congelado)
+                        servidor->write(d);
+                });
+                connect(servidor, &QTcpSocket::readyRead, this, [this, cliente, servidor] {
+                    const QByteArray d = servidor->readAll();
+                    if (!m_congelado)
+                        cliente->write(d);
+                });
+            }
+        });
+    }
+    quint16 porta() const { return m_escuta.serverPort(); }
+    bool congelado() const { return m_congelado; }
+
+private:
+    QTcpServer m_escuta;
+    QString m_host;
+    quint16 m_porta;
+    QByteArray m_gatilho;
+    bool m_congelado = false;
+};
 } // namespace
 
 class TesteColetaRep2 : public QObject
@@ -45,6 +88,7 @@ private Q_SLOTS:
     void linhaCaiEProximaRecupera();
     void paginaSempreComErro();
     void kelvoRepCollect();
+    void servidorCongeladoTermina();
 
 private:
     ResultadoColetaAFD coleta(const QString &arquivo);
@@ -280,6 +324,53 @@ void TesteColetaRep2::kelvoRepCollect()
     QVERIFY2(saida.contains("O coletor selecionado é diferente do que está ligado."), qPrintable(saida));
     QCOMPARE(roda({"--code", "NAOCADASTRADO"}, &saida), 1);
     QCOMPARE(roda({"--rep", "1", "--code", kSerie}, &saida), 2);
+    QCOMPARE(conta("select count(*) from tblogcoleta where sucesso = 'N'"), 1);
+}
+
+void TesteColetaRep2::servidorCongeladoTermina()
+{
+    // The database server stops answering in the middle of a statement (the
+    // split of the pages into tbafd): the read time-out ends the collection
+    // with a failure instead of a wait for ever.
+    pontos(40, QDate(2026, 3, 2));
+    const Servidor s = servidor();
+    ServidorCongelavel congelavel(s.host.isEmpty() ? QStringLiteral("127.0.0.1") : s.host, quint16(s.porta),
+                                  QByteArrayLiteral("spTransferemrpafd"));
+    const QString ini = m_pasta->arquivo("congela/sistema.INI");
+    QVERIFY(QDir().mkpath(m_pasta->arquivo("congela")));
+    {
+        ArquivoIni cfg(ini);
+        cfg.escreveTexto("BDADOS", "HostName", "127.0.0.1");
+        cfg.escreveTexto("BDADOS", "Database", m_banco->nome());
+        cfg.escreveInteiro("BDADOS", "PORTA", congelavel.porta());
+        cfg.escreveInteiro("BANCO", "qualbanco", 0);
+        cfg.escreveTexto("PORTAS", "COM7", m_sim->caminho());
+    }
+    const QString arquivo = m_pasta->arquivo("congela/afd.txt");
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KELVO_DB_TIMEOUT", "3");
+    p.setProcessEnvironment(env);
+    QSignalSpy fim(&p, &QProcess::finished);
+    QElapsedTimer relogio;
+    relogio.start();
+    p.start(QStringLiteral(KELVO_BIN_DIR) + "/kelvo-rep",
+            {"--ini", ini, "--user", s.usuario, "--password", s.senha, "collect", "--code", kSerie, "--file",
+             arquivo});
+    QVERIFY(p.waitForStarted(5000));
+    // Bounded: three read time-outs of 3 s at the most, and a reconnection's wait.
+    const bool terminou = fim.wait(120000);
+    if (!terminou)
+        p.kill();
+    QVERIFY(terminou);
+    QVERIFY(congelavel.congelado());
+    const QString saida = QString::fromUtf8(p.readAllStandardOutput());
+    QCOMPARE(p.exitCode(), 1);
+    QVERIFY2(saida.contains("não foi possível transferir as marcações para o banco de dados"),
+             qPrintable(saida));
+    QVERIFY2(relogio.elapsed() < 100000, qPrintable(QString::number(relogio.elapsed())));
+    // The pages stay stored for the next collection; the log row says it did not end.
+    QCOMPARE(conta("select count(*) from tbmemoriarep"), 2);
     QCOMPARE(conta("select count(*) from tblogcoleta where sucesso = 'N'"), 1);
 }
 

@@ -21,6 +21,7 @@
 #include "integration/colaboradores/janelas/tfmlayoutimportacao.h"
 #include "integration/rh/janelas/tfintegracao.h"
 #include "operations/enviarecebeempresa.h"
+#include "operations/tfenviarecebeempresa.h"
 #include "operations/reemissaoafd.h"
 #include "operations/tfcoletaafd.h"
 #include "registers/registros.h"

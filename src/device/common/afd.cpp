@@ -4,6 +4,7 @@
 #include "data/sistema.h"
 #include "data/textos.h"
 #include "device/common/paginas.h"
+#include "device/common/retorno.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -191,7 +192,7 @@ QString gravaArquivoAFD(const QString &arquivo, const QByteArray &bytes)
 {
     const QString prefixo = QStringLiteral("8;Não foi possível gravar o arquivo. Mensagem: ");
     if (arquivo.trimmed().isEmpty())
-        return QStringLiteral("7;Nome de arquivo inválido");
+        return retornoDoCodigo(RetNomeArquivo);
     QSaveFile f(arquivo);
     // Same folder and rename: a failure leaves any earlier file as it was.
     f.setDirectWriteFallback(false);
@@ -221,7 +222,7 @@ QString arquivoMrpTmp()
 QString GeraAFD(const PedidoAFD &pedido, const QString &textoPaginas, ConteudoAFD *conteudo)
 {
     if (pedido.arquivo.trimmed().isEmpty())
-        return QStringLiteral("7;Nome de arquivo inválido");
+        return retornoDoCodigo(RetNomeArquivo);
     // The work file holds the stored pages while the file is built; it never
     // outlives the build.
     const QString tmp = arquivoMrpTmp();
@@ -250,11 +251,11 @@ QString GeraAFD(const PedidoAFD &pedido, const QString &textoPaginas, ConteudoAF
 QString GeraAFD(const PedidoAFD &pedido, const ArmazemPaginas &armazem, ConteudoAFD *conteudo)
 {
     if (pedido.arquivo.trimmed().isEmpty())
-        return QStringLiteral("7;Nome de arquivo inválido");
+        return retornoDoCodigo(RetNomeArquivo);
     QString paginas;
     const QString erro = armazem.conteudoPaginas(pedido.numeroSerie, &paginas);
     if (!erro.isEmpty())
-        return retornoErroBanco(erro);
+        return retornoErroLeituraBanco(erro);
     return GeraAFD(pedido, paginas, conteudo);
 }
 

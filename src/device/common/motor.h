@@ -5,10 +5,13 @@
 // conversation at a time on its own timers; an operation checks its input,
 // opens the link and sends the first request, then returns.  The engine emits
 // `terminou` when the conversation is over and the link is closed; the outcome
-// is then in RetornoComunicacao.
+// is then in `retorno()` (this engine's own, so engines may run side by side)
+// and, as every caller expects, in RetornoComunicacao.
 
+#include "device/common/afd.h"
 #include "device/common/parametros.h"
 #include "device/common/rastro.h"
+#include "device/common/retorno.h"
 
 #include <QDate>
 #include <QObject>
@@ -54,6 +57,14 @@ public:
     // True from the start of an operation until `terminou`.
     virtual bool emConversa() const = 0;
 
+    // The result of this engine's last conversation (empty: no answer).
+    QString retorno() const { return m_retorno; }
+    // The serial number from the last status reply.
+    virtual QString numeroSerie() const { return QString(); }
+    // What the last collection's AFD build left (the file, the serial number
+    // the pages are stored under, the cache text); `gerado` false otherwise.
+    const UltimaColetaAFD &coletaConcluida() const { return m_coletaConcluida; }
+
     // The traces of this engine (switches read at creation; sinks may be added).
     RastroREP &rastro() { return m_rastro; }
 
@@ -66,7 +77,18 @@ Q_SIGNALS:
     void terminou();
 
 protected:
+    // Sets this engine's result and RetornoComunicacao.
+    void defineRetorno(const QString &r);
+
     RastroREP m_rastro = RastroREP::daConfiguracao();
+    QString m_retorno;
+    UltimaColetaAFD m_coletaConcluida;
 };
+
+inline void MotorREP::defineRetorno(const QString &r)
+{
+    m_retorno = r;
+    RetornoComunicacao = r;
+}
 
 } // namespace kelvo

@@ -1,6 +1,7 @@
 #include "device/common/paginas.h"
 
 #include "data/cp1252.h"
+#include "device/common/retorno.h"
 
 #include <QAtomicInt>
 #include <QSqlError>
@@ -62,18 +63,21 @@ InicioColeta decideInicioColeta(const QString &maiorChaveGravada, quint32 pontei
     const quint32 inicio = enderecoDaChave(maiorChaveGravada, &ok);
     if (!ok) {
         r.valido = false;
-        r.retorno =
-            QStringLiteral("31;A memória do REP não corresponde às páginas já coletadas: a última página "
-                           "gravada (%1) não é um endereço válido. Nenhuma página foi lida.")
-                .arg(maiorChaveGravada);
+        r.retorno = montaRetorno(
+            RetMemoriaNaoCorresponde,
+            QStringLiteral("A memória do REP não corresponde às páginas já coletadas: a última "
+                           "página gravada (%1) não é um endereço válido. Nenhuma página foi lida.")
+                .arg(maiorChaveGravada));
         return r;
     }
     if (inicio >= ponteiro) {
         r.valido = false;
-        r.retorno = QStringLiteral(
-                        "31;A memória do REP não corresponde às páginas já coletadas: a última página "
-                        "gravada (%1) não está abaixo do ponteiro da memória (%2). Nenhuma página foi lida.")
-                        .arg(chavePagina(inicio), chavePagina(ponteiro));
+        r.retorno = montaRetorno(
+            RetMemoriaNaoCorresponde,
+            QStringLiteral(
+                "A memória do REP não corresponde às páginas já coletadas: a última página "
+                "gravada (%1) não está abaixo do ponteiro da memória (%2). Nenhuma página foi lida.")
+                .arg(chavePagina(inicio), chavePagina(ponteiro)));
         return r;
     }
     r.endereco = inicio;
@@ -88,16 +92,23 @@ bool haProximaPagina(quint32 endereco, quint32 ponteiro)
 
 QString retornoVerificacaoEsgotada(quint32 endereco)
 {
-    return QStringLiteral(
-               "32;A página %1 da memória do REP chegou com erro de verificação %2 vezes seguidas. "
-               "Coleta interrompida; as páginas já gravadas foram mantidas.")
-        .arg(chavePagina(endereco))
-        .arg(MaxRepeticoesVerificacao);
+    return montaRetorno(
+        RetVerificacaoEsgotada,
+        QStringLiteral("A página %1 da memória do REP chegou com erro de verificação %2 vezes "
+                       "seguidas. Coleta interrompida; as páginas já gravadas foram mantidas.")
+            .arg(chavePagina(endereco))
+            .arg(MaxRepeticoesVerificacao));
 }
 
 QString retornoErroBanco(const QString &mensagem)
 {
     return QStringLiteral("8;Não foi possível gravar as páginas coletadas no banco de dados. Mensagem: ") +
+           mensagem;
+}
+
+QString retornoErroLeituraBanco(const QString &mensagem)
+{
+    return QStringLiteral("8;Não foi possível ler as páginas já coletadas no banco de dados. Mensagem: ") +
            mensagem;
 }
 
@@ -146,42 +157,79 @@ QString erroDe(const QSqlQuery &q)
     return t.isEmpty() ? QStringLiteral("Erro desconhecido do banco de dados.") : t;
 }
 
-// Delete and insert of one page as one unit: a refused insert must not leave
-// the page deleted.
-QString gravaUma(QSqlDatabase &db, Dialeto dialeto, const QString &serie, const TMRPmemoria &p)
+// A deadlock or a lock wait that ran out: the server rolled the statement
+// back and the same work may simply be done again.
+bool repetivel(const QSqlError &e)
 {
-    const bool transacao = db.transaction();
+    const QString codigo = e.nativeErrorCode();
+    return codigo == QLatin1String("1213") || codigo == QLatin1String("1205");
+}
+
+// One page, stored or replaced.  MySQL: one upsert, so no statement takes a
+// gap lock on a missing key (two collections of different REPs into the same
+// table then never deadlock).  SQL Server: delete and insert as one unit, so
+// a refused insert never leaves the page deleted.
+QString gravaUmaVez(QSqlDatabase &db, Dialeto dialeto, const QString &serie, const TMRPmemoria &p,
+                    QSqlError *erroSql)
+{
     QSqlQuery q(db);
+    if (dialeto != Dialeto::SQLServer) {
+        q.prepare(QStringLiteral("insert into tbmemoriarep (idrep, mrp, conteudo, dthcoleta, afdconvertido) "
+                                 "values (:pidrep, :pmrp, :pconteudo, now(), 'N') "
+                                 "on duplicate key update conteudo = values(conteudo), "
+                                 "dthcoleta = values(dthcoleta), afdconvertido = 'N'"));
+        q.bindValue(QStringLiteral(":pidrep"), serie);
+        q.bindValue(QStringLiteral(":pmrp"), p.mrp);
+        q.bindValue(QStringLiteral(":pconteudo"), p.conteudo);
+        if (!q.exec()) {
+            *erroSql = q.lastError();
+            return erroDe(q);
+        }
+        return QString();
+    }
+    const bool transacao = db.transaction();
     q.prepare(QStringLiteral("delete from tbmemoriarep where idrep = :pidrep and mrp = :pmrp"));
     q.bindValue(QStringLiteral(":pidrep"), serie);
     q.bindValue(QStringLiteral(":pmrp"), p.mrp);
     if (!q.exec()) {
+        *erroSql = q.lastError();
         const QString e = erroDe(q);
         if (transacao)
             db.rollback();
         return e;
     }
-    q.prepare(
-        dialeto == Dialeto::SQLServer
-            ? QStringLiteral("insert into tbmemoriarep (idrep, mrp, conteudo, dthcoleta, afdconvertido) "
-                             "values (:pidrep, :pmrp, :pconteudo, getdate(),'N')")
-            : QStringLiteral("insert into tbmemoriarep (idrep, mrp, conteudo, dthcoleta, afdconvertido) "
-                             "values (:pidrep, :pmrp, :pconteudo, now(),'N')"));
+    q.prepare(QStringLiteral("insert into tbmemoriarep (idrep, mrp, conteudo, dthcoleta, afdconvertido) "
+                             "values (:pidrep, :pmrp, :pconteudo, getdate(),'N')"));
     q.bindValue(QStringLiteral(":pidrep"), serie);
     q.bindValue(QStringLiteral(":pmrp"), p.mrp);
     q.bindValue(QStringLiteral(":pconteudo"), p.conteudo);
     if (!q.exec()) {
+        *erroSql = q.lastError();
         const QString e = erroDe(q);
         if (transacao)
             db.rollback();
         return e;
     }
     if (transacao && !db.commit()) {
+        *erroSql = db.lastError();
         const QString e = db.lastError().text();
         db.rollback();
         return e.isEmpty() ? QStringLiteral("Falha ao confirmar a gravação da página.") : e;
     }
     return QString();
+}
+
+QString gravaUma(QSqlDatabase &db, Dialeto dialeto, const QString &serie, const TMRPmemoria &p)
+{
+    constexpr int tentativas = 3;
+    QString erro;
+    for (int i = 0; i < tentativas; ++i) {
+        QSqlError e;
+        erro = gravaUmaVez(db, dialeto, serie, p, &e);
+        if (erro.isEmpty() || !repetivel(e))
+            break;
+    }
+    return erro;
 }
 
 } // namespace
@@ -305,6 +353,7 @@ void ColetaPaginas::inicia(const PedidoAFD &pedido)
     m_lidas = 0;
     m_repeticoes = 0;
     m_retorno.clear();
+    m_concluida = UltimaColetaAFD();
 }
 
 ColetaPaginas::Acao ColetaPaginas::falha(const QString &retorno)
@@ -322,7 +371,7 @@ ColetaPaginas::Acao ColetaPaginas::comecaPaginas(quint32 ponteiro)
     QString maior;
     const QString erro = m_armazem.maiorPagina(m_pedido.numeroSerie, &maior);
     if (!erro.isEmpty())
-        return falha(retornoErroBanco(erro));
+        return falha(retornoErroLeituraBanco(erro));
     const InicioColeta inicio = decideInicioColeta(maior, ponteiro);
     if (!inicio.valido)
         return falha(inicio.retorno);
@@ -359,6 +408,8 @@ QString ColetaPaginas::concluiCache(const QString &cache)
     PedidoAFD p = m_pedido;
     p.cache = cache;
     m_retorno = GeraAFD(p, m_armazem);
+    // Copied at once: the program-wide copy belongs to whichever build ran last.
+    m_concluida = ultimaColetaAFD();
     return m_retorno;
 }
 

@@ -65,8 +65,11 @@ bool haProximaPagina(quint32 endereco, quint32 ponteiro);
 
 // Failure result for a page whose check kept failing.
 QString retornoVerificacaoEsgotada(quint32 endereco);
-// Failure result for a database error while reading or storing pages.
+// Failure result for a database error while storing pages.
 QString retornoErroBanco(const QString &mensagem);
+// Failure result for a database error while reading the stored pages (the
+// start address, or the pages the AFD file is built from).
+QString retornoErroLeituraBanco(const QString &mensagem);
 
 // Page store of the program's database for one dialect.
 class ArmazemPaginas
@@ -168,6 +171,8 @@ public:
     int repeticoes() const { return m_repeticoes; }
     QString retorno() const { return m_retorno; }
     const PaginasPendentes &pendentes() const { return m_pendentes; }
+    // What the AFD build of concluiCache left (`gerado` false before it).
+    const UltimaColetaAFD &coletaConcluida() const { return m_concluida; }
 
 private:
     Acao falha(const QString &retorno);
@@ -181,6 +186,7 @@ private:
     int m_lidas = 0;
     int m_repeticoes = 0;
     QString m_retorno;
+    UltimaColetaAFD m_concluida;
 };
 
 } // namespace kelvo

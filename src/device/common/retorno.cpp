@@ -64,6 +64,11 @@ QString montaRetorno(int codigo, const QString &texto)
     return QString::number(codigo) + QLatin1Char(';') + texto;
 }
 
+QString retornoDoCodigo(int codigo)
+{
+    return montaRetorno(codigo, mensagemDoCodigo(codigo));
+}
+
 bool retornoSucesso(const QString &retorno)
 {
     return retorno.startsWith(QLatin1Char('0'));

@@ -45,7 +45,11 @@ enum CodigoRetorno : int
     RetEquipamentoNaoIdentificado = 28,
     RetSemTemplate = 29,
     RetApagarTodasTemplates = 30,
-    RetUltimoCodigo = 30
+    RetUltimoCodigo = 30, // the last code with a message of the table
+    // The program's own collection failures; their results carry the whole
+    // reason, so the table gives them no message.
+    RetMemoriaNaoCorresponde = 31, // the device's memory does not match the stored pages
+    RetVerificacaoEsgotada = 32,   // a page kept failing its check
 };
 
 // The message the program shows for a code (1 to 30); empty for 0 and any other code.
@@ -63,6 +67,8 @@ inline QString MensagemRetorno()
 
 // "code;text".
 QString montaRetorno(int codigo, const QString &texto);
+// "code;" + the table's message of the code ("7;Nome de arquivo inválido").
+QString retornoDoCodigo(int codigo);
 // The result counts as success when its first character is "0".
 bool retornoSucesso(const QString &retorno);
 // The code before the first ";", or -1 when there is none or it is not an integer.

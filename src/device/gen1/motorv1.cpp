@@ -23,6 +23,8 @@ MotorV1::MotorV1(const TemporizacaoV1 &tempos, QObject *parent) : MotorREP(paren
     m_tmFinaliza.setSingleShot(true);
     m_pausa.setSingleShot(true);
     m_esperaLink.setSingleShot(true);
+    m_tmLimite.setSingleShot(true);
+    connect(&m_tmLimite, &QTimer::timeout, this, &MotorV1::aoLimiteResposta);
     connect(&m_tmTimeout, &QTimer::timeout, this, &MotorV1::tickTimeout);
     connect(&m_tmFinaliza, &QTimer::timeout, this, &MotorV1::tickFinaliza);
     connect(&m_pausa, &QTimer::timeout, this, &MotorV1::aoPausa);
@@ -52,7 +54,7 @@ MotorV1::~MotorV1()
 void MotorV1::inicia()
 {
     m_fase = Fase::Abrindo;
-    RetornoComunicacao.clear();
+    defineRetorno(QString());
 }
 
 bool MotorV1::Status(const TParametrosComunicacao &p)
@@ -69,7 +71,7 @@ void MotorV1::iniciaStatus(const TParametrosComunicacao &p)
     if (m_fase == Fase::Ocioso)
         inicia();
     else
-        RetornoComunicacao.clear();
+        defineRetorno(QString());
     m_rastro.log(QStringLiteral("ComandoREP 09"));
     abreLinkEAnuncia(p, CMD_STATUS, true);
 }
@@ -84,7 +86,7 @@ bool MotorV1::AcertaDataHora(const TParametrosComunicacao &p, const QString &dia
     m_rastro.log(QStringLiteral("ComandoREP 08"));
     QDateTime dh;
     if (!converteDataHora(dia, mes, ano, hora, minuto, segundo, &dh)) {
-        RetornoComunicacao = QStringLiteral("2;Formato de data/hora inválido");
+        defineRetorno(retornoDoCodigo(RetDataHora));
         finalizaComunicacao();
         return true;
     }
@@ -104,7 +106,7 @@ bool MotorV1::EnviaFuncionario(const TParametrosComunicacao &p, const QString &c
     m_intervaloFinaliza = m_tempos.tmFinalizaCurto;
     const QString recusa = verificaFuncionario(codigo, matricula, pis, acao);
     if (!recusa.isEmpty()) {
-        RetornoComunicacao = recusa;
+        defineRetorno(recusa);
         finalizaComunicacao();
         return true;
     }
@@ -124,7 +126,7 @@ bool MotorV1::LeituraMT(const TParametrosComunicacao &p, const QString &arquivo)
     inicia();
     m_rastro.log(QStringLiteral("ComandoREP 06"));
     if (arquivo.trimmed().isEmpty()) {
-        RetornoComunicacao = QStringLiteral("7;Nome de arquivo inválido");
+        defineRetorno(retornoDoCodigo(RetNomeArquivo));
         finalizaComunicacao();
         return true;
     }
@@ -144,7 +146,7 @@ bool MotorV1::EnviaEmpregador(const TParametrosComunicacao &p, const QString &no
     m_rastro.log(QStringLiteral("ComandoREP 05"));
     const QString recusa = verificaEmpregador(nome, cpfcnpj, cei, local, tipo);
     if (!recusa.isEmpty()) {
-        RetornoComunicacao = recusa;
+        defineRetorno(recusa);
         finalizaComunicacao();
         return true;
     }
@@ -219,8 +221,8 @@ void MotorV1::abreLinkEAnuncia(const TParametrosComunicacao &p, int comando, boo
             }
         }
         if (!erro.isEmpty()) {
-            RetornoComunicacao =
-                QStringLiteral("1;Não foi possível abrir a porta de comunicação. Mensagem: ") + erro;
+            defineRetorno(QStringLiteral("1;Não foi possível abrir a porta de comunicação. Mensagem: ") +
+                          erro);
             finalizaComunicacao();
             return;
         }
@@ -241,6 +243,7 @@ void MotorV1::anuncia(int comando)
     const QString t = tituloComando(comando);
     if (!t.isNull())
         defineTitulo(t);
+    m_tmLimite.stop();
     m_resposta.clear();
     m_contagem = 0;
     m_comandoSalvo = comando;
@@ -254,6 +257,9 @@ void MotorV1::enviaDespertar()
 {
     m_rastro.log(QStringLiteral(">>>>   #"));
     m_fase = Fase::AguardaDespertar;
+    // The bound covers the wake-up too: bytes of an abandoned reply that keep
+    // trickling would otherwise hold the handshake open.
+    m_tmLimite.start(m_tempos.limiteResposta);
     escreve(QByteArray(1, ByteDespertar));
     if (!m_tmTimeout.isActive())
         m_tmTimeout.start();
@@ -273,6 +279,7 @@ void MotorV1::escrevePedido()
     m_rastro.log(QStringLiteral(">>>>   ") + texto);
     m_rastro.protocolo(QStringLiteral(">>>>  ") + texto);
     m_fase = Fase::AguardaResposta;
+    m_tmLimite.start(m_tempos.limiteResposta);
     escreve(m_ultimoPedido);
     defineSituacao(QStringLiteral("Enviando..."));
 }
@@ -393,6 +400,7 @@ bool MotorV1::consomeFluxo(char byte)
         if (m_linhaPendente.contains('\r') && m_linhaPendente.contains('\n')) {
             m_listagem.append(m_linhaPendente.chopped(2));
             m_linhaPendente.clear();
+            m_tmLimite.start(m_tempos.limiteResposta); // a whole line came: the bound starts again
         } else if (m_linhaPendente == "!OK") {
             terminaLeituraMT();
             return true;
@@ -413,10 +421,9 @@ void MotorV1::terminaLeituraMT()
         ok = f.commit();
     }
     if (ok)
-        RetornoComunicacao = QStringLiteral("0;Leitura realizada com sucesso");
+        defineRetorno(QStringLiteral("0;Leitura realizada com sucesso"));
     else
-        RetornoComunicacao =
-            QStringLiteral("8;Não foi possível gravar o arquivo. Mensagem: ") + f.errorString();
+        defineRetorno(QStringLiteral("8;Não foi possível gravar o arquivo. Mensagem: ") + f.errorString());
     m_tmTimeout.stop();
     finalizaComunicacao();
 }
@@ -436,7 +443,7 @@ void MotorV1::avalia()
     case CMD_STATUS:
         if (statusCompleto(m_contagem)) {
             interpretaStatus(m_resposta, &m_status);
-            RetornoComunicacao = retornoStatus(m_status);
+            defineRetorno(retornoStatus(m_status));
             if (m_coleta) {
                 // The collection goes on to the employer (kept for the AFD header).
                 m_comandoRepeticao = SEM_COMANDO;
@@ -459,7 +466,7 @@ void MotorV1::avalia()
                               : m_comando == CMD_ENVIAFUNC ? respostaFuncionario(m_resposta)
                                                            : respostaEmpregador(m_resposta);
             if (!r.isEmpty()) {
-                RetornoComunicacao = r;
+                defineRetorno(r);
                 finalizaComunicacao();
             }
         }
@@ -467,8 +474,8 @@ void MotorV1::avalia()
     case CMD_RECEBEEMP:
         if (m_contagem == TamanhoRespostaEmpregador) {
             interpretaEmpregador(m_resposta, &m_empregador);
-            RetornoComunicacao = retornoEmpregador(m_empregador);
-            if (m_coleta && retornoSucesso(RetornoComunicacao)) {
+            defineRetorno(retornoEmpregador(m_empregador));
+            if (m_coleta && retornoSucesso(m_retorno)) {
                 iniciaColetaStatus();
                 break;
             }
@@ -501,6 +508,11 @@ void MotorV1::tickTimeout()
         semResposta();
         return;
     }
+    repete();
+}
+
+void MotorV1::repete()
+{
     if (m_comandoRepeticao == CMD_STATUS) {
         // A device that answers every wake-up but never the status would keep
         // the conversation alive for ever: the repeats are bounded.
@@ -521,6 +533,19 @@ void MotorV1::tickTimeout()
         ++m_repeticoesColeta;
         repeteColeta();
     }
+}
+
+void MotorV1::aoLimiteResposta()
+{
+    if (m_fase != Fase::AguardaResposta && m_fase != Fase::AguardaDespertar)
+        return;
+    // Bytes kept coming, but the reply never completed: a failed attempt.
+    m_rastro.log(QStringLiteral("LIMITE DA RESPOSTA  ") + nomeComando(m_comando));
+    m_tentativas = 0;
+    if (m_comandoRepeticao == CMD_STATUS || m_comandoRepeticao == CMD_COLETAMRP)
+        repete();
+    else
+        semResposta();
 }
 
 void MotorV1::semResposta()
@@ -554,6 +579,7 @@ void MotorV1::falhaLink()
 
 void MotorV1::iniciaFinaliza()
 {
+    m_tmLimite.stop();
     m_pausa.stop();
     m_esperaLink.stop();
     m_fase = Fase::Finalizando;
@@ -606,7 +632,7 @@ void MotorV1::aoErroSocket()
     m_rastro.log(QStringLiteral("ERRO TCP/IP"));
     if (m_fase == Fase::Conectando) {
         // Refused, unknown host, unreachable: the device cannot be reached.
-        RetornoComunicacao = QStringLiteral("1;Não foi possível conectar ao equipamento.");
+        defineRetorno(QStringLiteral("1;Não foi possível conectar ao equipamento."));
         m_socket->abort();
         finalizaComunicacao();
         return;

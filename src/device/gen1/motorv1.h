@@ -42,6 +42,11 @@ struct TemporizacaoV1
     // Page (or cache) requests repeated after silent ticks with no page read in
     // between; then the collection ends as with a silent device (no answer).
     int maxRepeticoesColeta = 5;
+    // A reply still incomplete this long after its request counts as a failed
+    // attempt (repeated like a silent one, or the end), however its bytes
+    // trickle in.  Well above the longest reply's wire time (a full cache at
+    // 9600 bit/s: about 70 s); a stream (the working-memory list) gets it per line.
+    int limiteResposta = 120000;
 };
 
 // The serial line's speed when the engine is created (bit/s).
@@ -81,7 +86,7 @@ public:
     const TemporizacaoV1 &temporizacao() const { return m_tempos; }
     // Data learned from the replies; kept until the engine is freed.
     const v1::StatusV1 &ultimoStatus() const { return m_status; }
-    QString numeroSerie() const { return m_status.numeroSerie; }
+    QString numeroSerie() const override { return m_status.numeroSerie; }
     const v1::EmpregadorV1 &empregador() const { return m_empregador; }
     // The current step and the command under repeat (0 when idle).
     int comandoAtual() const { return m_comando; }
@@ -127,6 +132,8 @@ private:
     void terminaLeituraMT();
 
     void tickTimeout();
+    void repete(); // one failed attempt of a repeatable request
+    void aoLimiteResposta();
     void finalizaComunicacao(); // ends the conversation ("comunicação finalizada")
     void semResposta();         // six silent ticks (or the status repeats used up)
     void falhaLink();           // socket or serial line error
@@ -155,6 +162,7 @@ private:
     QTimer m_tmFinaliza;
     QTimer m_pausa;      // the single pending pause of the state machine
     QTimer m_esperaLink; // TCP connection wait
+    QTimer m_tmLimite;   // the reply's bound (limiteResposta)
     int m_intervaloFinaliza = 200;
 
     int m_comando = v1::SEM_COMANDO;      // current step

@@ -24,10 +24,11 @@ bool MotorV1::ColetaAFD(const TParametrosComunicacao &p, const QString &arquivo,
     m_fimAFD = fim;
     m_arquivoAFD = arquivo;
     m_coleta = true;
+    m_coletaConcluida = UltimaColetaAFD();
     m_textoCache.clear();
     m_pagina.clear();
     if (arquivo.trimmed().isEmpty()) {
-        RetornoComunicacao = QStringLiteral("7;Nome de arquivo inválido");
+        defineRetorno(retornoDoCodigo(RetNomeArquivo));
         finalizaComunicacao();
         return true;
     }
@@ -45,12 +46,12 @@ bool MotorV1::ColetaAFD(const TParametrosComunicacao &p, const QString &arquivo,
 void MotorV1::iniciaColetaStatus()
 {
     if (m_arquivoAFD.trimmed().isEmpty()) {
-        RetornoComunicacao = QStringLiteral("7;Nome de arquivo inválido");
+        defineRetorno(retornoDoCodigo(RetNomeArquivo));
         finalizaComunicacao();
         return;
     }
     // The employer read left its result; the collection sets its own.
-    RetornoComunicacao.clear();
+    defineRetorno(QString());
     PedidoAFD pedido;
     pedido.arquivo = m_arquivoAFD;
     pedido.filtro = FiltroPeriodo{m_filtroAFD, m_inicioAFD, m_fimAFD};
@@ -70,7 +71,7 @@ void MotorV1::trataColetaStatus()
     interpretaStatus(m_resposta, &s);
     const ColetaPaginas::Acao a = m_coletaPaginas->comecaPaginas(s.ponteiroMRP);
     if (a == ColetaPaginas::Acao::Falha) {
-        RetornoComunicacao = m_coletaPaginas->retorno();
+        defineRetorno(m_coletaPaginas->retorno());
         finalizaComunicacao();
         return;
     }
@@ -114,7 +115,7 @@ bool MotorV1::consomeColeta(char byte)
         m_pagina.clear();
         switch (a) {
         case ColetaPaginas::Acao::Falha:
-            RetornoComunicacao = m_coletaPaginas->retorno();
+            defineRetorno(m_coletaPaginas->retorno());
             finalizaComunicacao();
             break;
         case ColetaPaginas::Acao::PedeCache:
@@ -161,7 +162,8 @@ void MotorV1::terminaColeta()
     m_tmTimeout.stop();
     defineLegenda(QStringLiteral("Fim da comunicação"));
     m_textoCache.chop(2);
-    RetornoComunicacao = m_coletaPaginas->concluiCache(m_textoCache);
+    defineRetorno(m_coletaPaginas->concluiCache(m_textoCache));
+    m_coletaConcluida = m_coletaPaginas->coletaConcluida();
     finalizaComunicacao();
 }
 

@@ -106,7 +106,7 @@ MotorREP2::MotorREP2(const TemposREP2 &tempos, QObject *parent)
 {
     // log.txt follows CONFIG/debug only; the protocol trace is the first generation's.
     m_rastro.debugCom = false;
-    for (QTimer *t : {&m_tmTimeout, &m_tmEnvia, &m_tmFinaliza, &m_tmLista}) {
+    for (QTimer *t : {&m_tmTimeout, &m_tmEnvia, &m_tmFinaliza, &m_tmLista, &m_tmLimite}) {
         t->setSingleShot(true);
         // A coarse timer may fire up to 5% early; the pauses are never shorter than stated.
         t->setTimerType(Qt::PreciseTimer);
@@ -115,7 +115,9 @@ MotorREP2::MotorREP2(const TemposREP2 &tempos, QObject *parent)
     connect(&m_tmEnvia, &QTimer::timeout, this, &MotorREP2::aoPausaEnvio);
     connect(&m_tmFinaliza, &QTimer::timeout, this, &MotorREP2::aoFinaliza);
     connect(&m_tmLista, &QTimer::timeout, this, &MotorREP2::aoPausaLista);
+    connect(&m_tmLimite, &QTimer::timeout, this, &MotorREP2::aoTimeout);
     connect(m_porta, &QSerialPort::readyRead, this, &MotorREP2::aoReceber);
+    connect(m_porta, &QSerialPort::errorOccurred, this, &MotorREP2::aoErroSerial);
 }
 
 MotorREP2::~MotorREP2()
@@ -143,7 +145,7 @@ bool MotorREP2::inicia(const TParametrosComunicacao &p, const QString &titulo)
     m_etapa = Etapa::Ocioso;
     m_comando = Comando::Nenhum;
     m_tentativas = 0;
-    RetornoComunicacao.clear();
+    defineResultado(QString());
     Q_EMIT legendaAlterada(legenda());
     Q_EMIT tituloAlterado(titulo);
     Q_EMIT situacaoAlterada(QString());
@@ -200,6 +202,7 @@ void MotorREP2::EnviaComando(Comando comando, const QByteArray &texto)
     Q_EMIT envioRegistrado(traco);
     ReiniciaRecepcao();
     m_tmTimeout.stop();
+    m_tmLimite.stop();
     m_pendente = texto;
     m_etapa = Etapa::PausaEnvio;
     Q_EMIT situacaoAlterada(QStringLiteral("Enviando..."));
@@ -222,11 +225,14 @@ void MotorREP2::aoPausaEnvio()
     m_etapa = Etapa::Aguardando;
     m_tmTimeout.start(m_comando == Comando::IniciaMT ? qMax(m_tempos.timeout, m_tempos.timeoutIniciaMT)
                                                      : m_tempos.timeout);
+    m_tmLimite.start(
+        qMax(m_tempos.limiteResposta, m_comando == Comando::IniciaMT ? m_tempos.timeoutIniciaMT : 0));
 }
 
 void MotorREP2::Finaliza()
 {
     m_tmTimeout.stop();
+    m_tmLimite.stop();
     m_tmEnvia.stop();
     m_tmLista.stop();
     m_tentativas = 0;
@@ -249,7 +255,12 @@ void MotorREP2::aoFinaliza()
 
 void MotorREP2::aoTimeout()
 {
+    // Silent past the time-out, or the reply not complete within its bound:
+    // one failed attempt of this request.
+    if (m_etapa != Etapa::Aguardando && m_etapa != Etapa::PausaEnvio)
+        return;
     m_tmTimeout.stop();
+    m_tmLimite.stop();
     ++m_tentativas;
     if (m_comando == Comando::ColetaPagina && m_tentativas < m_tempos.tentativasPagina) {
         PedePagina();
@@ -259,6 +270,22 @@ void MotorREP2::aoTimeout()
     Finaliza();
 }
 
+void MotorREP2::aoErroSerial(QSerialPort::SerialPortError e)
+{
+    if (e != QSerialPort::ResourceError && e != QSerialPort::ReadError && e != QSerialPort::WriteError)
+        return;
+    if (!m_ativo || m_etapa == Etapa::Finalizando || m_etapa == Etapa::Ocioso)
+        return;
+    // The line is gone (an adapter pulled, the device closed): the link's
+    // failure, at once, as the first generation ends it.
+    RegistraLog(QStringLiteral("ERRO SERIAL: ") + m_porta->errorString());
+    adicionaResposta(QStringLiteral("FALHA NA COMUNICAÇÃO: ") + m_porta->errorString());
+    Finaliza();
+    Q_EMIT situacaoAlterada(QStringLiteral("Fim da comunicação - FALHA NA COMUNICAÇÃO"));
+    if (m_porta->isOpen())
+        m_porta->close();
+}
+
 void MotorREP2::aoReceber()
 {
     if (m_etapa != Etapa::Aguardando) {
@@ -266,7 +293,7 @@ void MotorREP2::aoReceber()
         m_porta->readAll();
         return;
     }
-    m_tentativas = 0;
+    // Bytes alone do not reset the attempts: only a complete reply does.
     m_tmTimeout.start();
     Q_EMIT situacaoAlterada(QStringLiteral("Recebendo informações "));
     if (m_rastro.espelhoProtocolo)
@@ -308,6 +335,7 @@ bool MotorREP2::consomeByte(char byte)
     if (m_acumulador.contains(QLatin1Char('\r')) && m_acumulador.contains(QLatin1Char('\n'))) {
         adicionaResposta(m_acumulador.left(m_acumulador.size() - 2));
         m_acumulador.clear();
+        m_tmLimite.start(m_tempos.limiteResposta); // a whole line came: the bound starts again
     } else if (m_acumulador == QLatin1String("!OK")) {
         adicionaResposta(m_acumulador);
         m_tmTimeout.stop();
@@ -516,17 +544,19 @@ bool MotorREP2::ColetaAFD(const TParametrosComunicacao &p, const QString &arquiv
     m_inicio = inicio;
     m_fim = fim;
     m_coleta = true;
+    m_coletaConcluida = UltimaColetaAFD();
     m_arquivoAFD = arquivo;
     m_ultimaPagina.clear();
     if (arquivo.trimmed().isEmpty()) {
-        defineResultado(QStringLiteral("7;Nome de arquivo inválido"));
+        defineResultado(retornoDoCodigo(RetNomeArquivo));
         Finaliza();
         return true;
     }
     if (!m_principal.isValid())
         m_principal = QSqlDatabase::database(TdmDados::nomeConexaoBD(), false);
-    m_pendentes.reset();
+    m_coletaPaginas.reset();
     m_armazem = std::make_unique<ArmazemPaginas>(m_principal);
+    m_coletaPaginas = std::make_unique<ColetaPaginas>(*m_armazem);
     limpaRespostas();
     EnviaComando(Comando::Status, requisicaoStatus(true));
     return true;
@@ -535,7 +565,7 @@ bool MotorREP2::ColetaAFD(const TParametrosComunicacao &p, const QString &arquiv
 void MotorREP2::ColetaStatus()
 {
     if (m_arquivoAFD.trimmed().isEmpty()) {
-        defineResultado(QStringLiteral("7;Nome de arquivo inválido"));
+        defineResultado(retornoDoCodigo(RetNomeArquivo));
         Finaliza();
         return;
     }
@@ -555,37 +585,33 @@ void MotorREP2::trataColetaStatus()
 {
     m_tmTimeout.stop();
     const StatusRep2 s = interpretaStatus(m_buffer);
-    m_ponteiro = s.ponteiro;
     m_cache = s.cache;
     // The pages are kept under the number of the device that is on the line.
-    m_pendentes = std::make_unique<PaginasPendentes>(*m_armazem, m_status.serial);
-    m_repeticoesCheck = 0;
-    m_paginaAtual = 0;
-    if (m_ponteiro == 0) {
-        m_ultimaPagina.clear();
+    PedidoAFD pedido;
+    pedido.arquivo = m_arquivoAFD;
+    pedido.filtro = FiltroPeriodo{m_filtro, m_inicio, m_fim};
+    pedido.empregador = EmpregadorAFD{QString::number(m_empregador.tipo), m_empregador.cpfCnpj,
+                                      m_empregador.cei, m_empregador.nome};
+    pedido.numeroSerie = m_status.serial;
+    m_coletaPaginas->inicia(pedido);
+    m_ultimaPagina.clear();
+    switch (m_coletaPaginas->comecaPaginas(s.ponteiro)) {
+    case ColetaPaginas::Acao::Falha:
+        falhaColeta(m_coletaPaginas->retorno());
+        return;
+    case ColetaPaginas::Acao::PedeCache:
         m_pedindoCache = true;
-        PedePagina();
-        return;
+        break;
+    case ColetaPaginas::Acao::PedePagina:
+        m_pedindoCache = false;
+        if (m_rastro.debug)
+            adicionaResposta(QStringLiteral("Coletando: $") + chavePagina(m_coletaPaginas->enderecoAtual()) +
+                             QStringLiteral(" até $") + chavePagina(s.ponteiro));
+        Q_EMIT progressoAlterado(0, m_coletaPaginas->totalPaginas());
+        Q_EMIT progressoVisivel(true);
+        break;
     }
-    QString maior;
-    const QString erroBanco = m_armazem->maiorPagina(m_status.serial, &maior);
-    if (!erroBanco.isEmpty()) {
-        falhaColeta(retornoErroBanco(erroBanco));
-        return;
-    }
-    const InicioColeta inicio = decideInicioColeta(maior, m_ponteiro);
-    if (!inicio.valido) {
-        falhaColeta(inicio.retorno);
-        return;
-    }
-    m_endereco = inicio.endereco;
-    m_pedindoCache = inicio.somenteCache;
-    m_totalPaginas = inicio.paginas;
-    if (m_rastro.debug)
-        adicionaResposta(QStringLiteral("Coletando: $") + chavePagina(m_endereco) + QStringLiteral(" até $") +
-                         chavePagina(m_ponteiro));
-    Q_EMIT progressoAlterado(0, m_totalPaginas);
-    Q_EMIT progressoVisivel(true);
+    m_tentativas = 0;
     PedePagina();
 }
 
@@ -597,66 +623,39 @@ void MotorREP2::PedePagina()
         EnviaComando(Comando::ColetaCache, QByteArrayLiteral("#UPA"));
         return;
     }
+    const quint32 endereco = m_coletaPaginas->enderecoAtual();
     if (m_rastro.debug)
-        adicionaResposta(QStringLiteral("1 MRP  ") + chavePagina(m_endereco));
+        adicionaResposta(QStringLiteral("1 MRP  ") + chavePagina(endereco));
     QByteArray r = QByteArrayLiteral("#MRP");
     for (int s = 24; s >= 0; s -= 8)
-        r.append(static_cast<char>((m_endereco >> s) & 0xFF));
+        r.append(static_cast<char>((endereco >> s) & 0xFF));
     EnviaComando(Comando::ColetaPagina, r);
 }
 
 void MotorREP2::trataPagina()
 {
     m_tmTimeout.stop();
-    const QByteArray pagina = m_buffer.left(TamanhoRespostaPagina);
-    if (!paginaConfere(pagina)) {
-        // A page whose check keeps failing ends the collection instead of looping.
-        if (++m_repeticoesCheck >= MaxRepeticoesVerificacao) {
-            falhaColeta(retornoVerificacaoEsgotada(m_endereco));
-            return;
-        }
-        PedePagina();
+    // A complete reply: the attempts of this request start again.
+    m_tentativas = 0;
+    const int lidas = m_coletaPaginas->paginasLidas();
+    const ColetaPaginas::Acao a = m_coletaPaginas->recebePagina(m_buffer.left(TamanhoRespostaPagina));
+    if (a == ColetaPaginas::Acao::Falha) {
+        falhaColeta(m_coletaPaginas->retorno());
         return;
     }
-    m_repeticoesCheck = 0;
-    const QString erroBanco = m_pendentes->adiciona({chavePagina(m_endereco), textoPagina(pagina)});
-    if (!erroBanco.isEmpty()) {
-        falhaColeta(erroBanco);
-        return;
-    }
-    ++m_paginaAtual;
-    Q_EMIT progressoAlterado(m_paginaAtual, m_totalPaginas);
-    if (haProximaPagina(m_endereco, m_ponteiro)) {
-        m_endereco += TamanhoPagina;
-    } else {
-        m_ultimaPagina.clear();
-        m_pedindoCache = true;
-    }
+    if (m_coletaPaginas->paginasLidas() != lidas)
+        Q_EMIT progressoAlterado(m_coletaPaginas->paginasLidas(), m_coletaPaginas->totalPaginas());
+    m_pedindoCache = a == ColetaPaginas::Acao::PedeCache;
     PedePagina();
 }
 
 void MotorREP2::fimDaColeta()
 {
     m_tmTimeout.stop();
-    const QString erroBanco = m_pendentes->gravaRestantes();
-    if (!erroBanco.isEmpty()) {
-        falhaColeta(erroBanco);
-        return;
-    }
     // The two bytes after the cache are not part of it.
     m_ultimaPagina.chop(2);
-    PedidoAFD pedido;
-    pedido.arquivo = m_arquivoAFD;
-    pedido.filtro.ativo = m_filtro;
-    pedido.filtro.inicio = m_inicio;
-    pedido.filtro.fim = m_fim;
-    pedido.empregador.tipo = QString::number(m_empregador.tipo);
-    pedido.empregador.cpfcnpj = m_empregador.cpfCnpj;
-    pedido.empregador.cei = m_empregador.cei;
-    pedido.empregador.nome = m_empregador.nome;
-    pedido.numeroSerie = m_status.serial;
-    pedido.cache = m_ultimaPagina;
-    const QString r = GeraAFD(pedido, *m_armazem);
+    const QString r = m_coletaPaginas->concluiCache(m_ultimaPagina);
+    m_coletaConcluida = m_coletaPaginas->coletaConcluida();
     adicionaResposta(r);
     defineResultado(r);
     Finaliza();
@@ -678,7 +677,7 @@ void MotorREP2::limpaRespostas()
 
 void MotorREP2::defineResultado(const QString &r)
 {
-    RetornoComunicacao = r;
+    defineRetorno(r);
 }
 
 // --- Start operations ---------------------------------------------------------
@@ -722,7 +721,7 @@ bool MotorREP2::AcertaDataHora(const TParametrosComunicacao &p, const QString &d
     limpaRespostas();
     const auto momento = montaDataHora(dia, mes, ano, hora, minuto, segundo);
     if (!momento) {
-        defineResultado(QStringLiteral("2;Formato de data/hora inválido"));
+        defineResultado(retornoDoCodigo(RetDataHora));
         Finaliza();
         return true;
     }
@@ -791,7 +790,7 @@ bool MotorREP2::EnviaFuncionario(const TParametrosComunicacao &p, const QString 
     limpaRespostas();
     if (!letraAcao(acao)) {
         // No mode letter exists for it: nothing is sent.
-        defineResultado(QStringLiteral("6;Operação inválida"));
+        defineResultado(retornoDoCodigo(RetOperacao));
         Finaliza();
         return true;
     }
@@ -804,7 +803,7 @@ bool MotorREP2::LeituraMT(const TParametrosComunicacao &p, const QString &arquiv
     if (!inicia(p, QStringLiteral("Leitura MT")))
         return false;
     if (arquivo.trimmed().isEmpty()) {
-        defineResultado(QStringLiteral("7;Nome de arquivo inválido"));
+        defineResultado(retornoDoCodigo(RetNomeArquivo));
         Finaliza();
         return true;
     }

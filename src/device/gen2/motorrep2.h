@@ -24,7 +24,7 @@
 namespace kelvo {
 
 class ArmazemPaginas;
-class PaginasPendentes;
+class ColetaPaginas;
 
 // Every duration of the new protocol, with the values the programs use.
 // Tests may pass shorter ones.
@@ -37,7 +37,14 @@ struct TemposREP2
     // this long before the conversation gives up.
     int timeoutIniciaMT = 30000;
     int pausaListaTemplates = 100; // between two blocks of the template list
-    int tentativasPagina = 5;      // a silent memory page is requested at most this many times in a row
+    // A page request is sent at most this many times in a row without a
+    // complete reply (silent, cut short or too slow); then the collection ends.
+    int tentativasPagina = 5;
+    // A reply still incomplete this long after its request counts as a failed
+    // attempt, however its bytes trickle in (the longest reply, a full cache,
+    // takes about 6 s on the line).  A stream (the working-memory list) gets
+    // this long per line.
+    int limiteResposta = 60000;
 };
 
 class MotorREP2 : public MotorREP
@@ -91,6 +98,7 @@ public:
     bool ColetaAFD(const TParametrosComunicacao &p, const QString &arquivo, const QString &filtro,
                    const QDate &inicio, const QDate &fim) override;
     bool emConversa() const override { return m_ativo; }
+    QString numeroSerie() const override { return m_status.serial; }
 
     // --- Maintenance commands (diagnostic window).  Each runs one conversation of
     // its own.  Those that check a field first report through the interaction
@@ -173,6 +181,7 @@ private:
     void aoTimeout();
     void aoFinaliza();
     void aoPausaLista();
+    void aoErroSerial(QSerialPort::SerialPortError e);
 
     // Consumes one byte for the commands that read a stream; false stops the
     // walk through the burst (the conversation ended).
@@ -197,6 +206,7 @@ private:
     QTimer m_tmEnvia;
     QTimer m_tmFinaliza;
     QTimer m_tmLista;
+    QTimer m_tmLimite; // the reply's bound (limiteResposta)
 
     bool m_ativo = false;
     Etapa m_etapa = Etapa::Ocioso;
@@ -224,17 +234,12 @@ private:
     bool m_filtro = false;
     QDate m_inicio;
     QDate m_fim;
-    quint32 m_ponteiro = 0;
     quint16 m_cache = 0;
-    quint32 m_endereco = 0;
     bool m_pedindoCache = false;
-    int m_paginaAtual = 0;
-    int m_totalPaginas = 0;
-    int m_repeticoesCheck = 0;
     QString m_ultimaPagina;
     QSqlDatabase m_principal;
     std::unique_ptr<ArmazemPaginas> m_armazem;
-    std::unique_ptr<PaginasPendentes> m_pendentes;
+    std::unique_ptr<ColetaPaginas> m_coletaPaginas; // the page collection both generations share
 };
 
 } // namespace kelvo

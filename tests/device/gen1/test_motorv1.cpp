@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 #include <netinet/in.h>
@@ -90,6 +91,9 @@ private Q_SLOTS:
     void respostasRuins_data();
     void respostasRuins();
     void linhaDerrubada();
+    void respostaGotejandoTermina_data() { linhasDeTeste(); }
+    void respostaGotejandoTermina();
+    void escRecusadoDuranteConversa();
     void portaInexistente();
     void conexaoRecusada();
     void conexaoNaoFeitaNaEspera();
@@ -523,6 +527,48 @@ void TestMotorV1::linhaDerrubada()
     QVERIFY(RetornoComunicacao.isEmpty());
     QCOMPARE(m.situacao(), QStringLiteral("Fim da comunicação - FALHA NA COMUNICAÇÃO"));
     QVERIFY(m_sim->linhaDerrubada());
+}
+
+void TestMotorV1::respostaGotejandoTermina()
+{
+    // One byte a second: every byte restarts the ticks, so only the reply's
+    // own bound ends the status (repeated once, then no answer).
+    QFETCH(QString, linha);
+    const auto p = prepara(linha);
+    m_sim->defeitos().ritmoBps = 10;
+    TemporizacaoV1 t = rapida();
+    t.tmTimeout = 2000;
+    t.limiteResposta = 2500;
+    t.maxRepeticoesStatus = 1;
+    MotorV1 m(t);
+    QElapsedTimer relogio;
+    relogio.start();
+    QVERIFY(m.Status(p));
+    QVERIFY(executa(m, 60000));
+    QVERIFY2(relogio.elapsed() < 40000, qPrintable(QString::number(relogio.elapsed())));
+    QVERIFY(RetornoComunicacao.isEmpty());
+    QCOMPARE(m.situacao(), QStringLiteral("Fim da comunicação - Sem resposta do terminal"));
+}
+
+void TestMotorV1::escRecusadoDuranteConversa()
+{
+    // The window's close rule: Esc (and the title bar's close) are refused
+    // while the conversation runs; the window closes itself at its end.
+    const auto p = prepara(QStringLiteral("tcp"));
+    m_sim->defeitos().silencioso = true;
+    TfREP janela(rapida());
+    QVERIFY(janela.Status(p));
+    bool visivelAposEsc = false;
+    QTimer::singleShot(50, &janela, [&] {
+        QTest::keyClick(&janela, Qt::Key_Escape);
+        janela.close();
+        visivelAposEsc = janela.isVisible();
+    });
+    janela.exec();
+    QVERIFY(visivelAposEsc);
+    QVERIFY(!janela.motor().emConversa());
+    QVERIFY(RetornoComunicacao.isEmpty());
+    QCOMPARE(janela.textoStatus(), QStringLiteral("Fim da comunicação - Sem resposta do terminal"));
 }
 
 void TestMotorV1::portaInexistente()

@@ -12,6 +12,7 @@
 #include "temposteste.h"
 #include "testsupport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -45,6 +46,9 @@ private Q_SLOTS:
     void paginaMudaCincoTentativas();
     void inicioAlemDoPonteiro();
     void nomeDeArquivoVazio();
+    void paginasCortadasTerminam();
+    void respostaGotejandoTermina();
+    void portaSomeTerminaNaHora();
 
 private:
     bool coleta(MotorREP2 &m, const QString &arquivo, int limiteMs = 20000);
@@ -292,6 +296,80 @@ void TestColeta2::nomeDeArquivoVazio()
     QCOMPARE(RetornoComunicacao, QString("7;Nome de arquivo inválido"));
     QTest::qWait(50);
     QVERIFY(m_sim->recebido().isEmpty());
+}
+
+void TestColeta2::paginasCortadasTerminam()
+{
+    // A first collection stores the two pages.
+    {
+        MotorREP2 m(temposRapidosRep2());
+        QVERIFY(coleta(m, m_pasta->arquivo("afd.txt")));
+        QCOMPARE(RetornoComunicacao, QString("0;AFD gerado com sucesso"));
+    }
+    const QString primeira = conteudoGravado("00000000");
+    for (int i = 0; i < 40; ++i)
+        m_sim->registraPonto(QDateTime(QDate(2026, 3, 3), QTime(8, 0).addSecs(60 * i)), "012345678901");
+    // Every page reply now stops at 257 bytes: each byte restarted the
+    // attempts before, so the device was asked again for ever.
+    m_sim->aplicaOpcao("corta-paginas", "257");
+    m_sim->limpaHistorico();
+    QFile::remove(m_pasta->arquivo("afd.txt"));
+    MotorREP2 m(temposRapidosRep2());
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(coleta(m, m_pasta->arquivo("afd.txt"), 60000));
+    QVERIFY2(t.elapsed() < 30000, qPrintable(QString::number(t.elapsed())));
+    QCOMPARE(RetornoComunicacao, QString());
+    QCOMPARE(comandos().count("#MRP 00000200"), temposRapidosRep2().tentativasPagina);
+    QVERIFY(!comandos().contains("#UPA"));
+    QCOMPARE(m.respostas().last(), QString("TIMEOUT - SEM RESPOSTA"));
+    // The pages stored before stay as they were; no file is written.
+    QCOMPARE(paginasGravadas(), 2);
+    QCOMPARE(conteudoGravado("00000000"), primeira);
+    QVERIFY(!QFile::exists(m_pasta->arquivo("afd.txt")));
+}
+
+void TestColeta2::respostaGotejandoTermina()
+{
+    // One byte a second: each byte restarts the reply time-out, so only the
+    // reply's own bound ends the conversation.
+    m_sim->defeitos().ritmoLinha = true;
+    m_sim->defeitos().bitsPorSegundo = 10;
+    TemposREP2 t = temposRapidosRep2();
+    t.timeout = 3000;
+    t.limiteResposta = 2000;
+    MotorREP2 m(t);
+    QSignalSpy fim(&m, &MotorREP::terminou);
+    QElapsedTimer relogio;
+    relogio.start();
+    QVERIFY(m.Status(m_p));
+    QVERIFY(fim.wait(40000));
+    // The 50-byte status reply would take 50 s; the bound ends it first.
+    QVERIFY2(relogio.elapsed() < 30000, qPrintable(QString::number(relogio.elapsed())));
+    QCOMPARE(RetornoComunicacao, QString());
+    QCOMPARE(m.respostas().last(), QString("TIMEOUT - SEM RESPOSTA"));
+}
+
+void TestColeta2::portaSomeTerminaNaHora()
+{
+    // The device disappears mid-conversation (the pseudo-terminal closed):
+    // the link's failure at once, not the end of the time-outs.
+    m_sim->defeitos().silencioso = true;
+    TemposREP2 t = temposRapidosRep2();
+    t.timeout = 20000;
+    MotorREP2 m(t);
+    QSignalSpy fim(&m, &MotorREP::terminou);
+    QSignalSpy situacao(&m, &MotorREP::situacaoAlterada);
+    QVERIFY(m.Status(m_p));
+    QTRY_VERIFY(!m_sim->recebido().isEmpty());
+    QElapsedTimer relogio;
+    relogio.start();
+    m_sim->fecha();
+    QVERIFY(fim.wait(15000));
+    QVERIFY2(relogio.elapsed() < 10000, qPrintable(QString::number(relogio.elapsed())));
+    QCOMPARE(RetornoComunicacao, QString());
+    QVERIFY(m.respostas().last().startsWith("FALHA NA COMUNICAÇÃO"));
+    QCOMPARE(situacao.last().value(0).toString(), QString("Fim da comunicação - FALHA NA COMUNICAÇÃO"));
 }
 
 QTEST_GUILESS_MAIN(TestColeta2)

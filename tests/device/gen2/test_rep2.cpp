@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -64,6 +65,7 @@ private Q_SLOTS:
     void respostaAtrasadaDentroDoPrazo();
     void silencioComTemposReais();
     void statusComTemposReaisNaJanela();
+    void escRecusadoDuranteConversa();
     void portaSemNada_data();
     void portaSemNada();
     void relogio();
@@ -255,6 +257,26 @@ void TestRep2::statusComTemposReaisNaJanela()
     QVERIFY(w.RecebeEmpregador(m_p));
     w.exec();
     QCOMPARE(RetornoComunicacao, QString("23;Envie o empregador"));
+}
+
+void TestRep2::escRecusadoDuranteConversa()
+{
+    // The window's close rule: Esc and the title bar's close are refused while
+    // the conversation runs; the engine ends it and the window closes itself.
+    m_sim->defeitos().silencioso = true;
+    TfREP2 w(rapido());
+    QVERIFY(w.Status(m_p));
+    bool visivelAposEsc = false;
+    QTimer::singleShot(50, &w, [&] {
+        QTest::keyClick(&w, Qt::Key_Escape);
+        w.close();
+        visivelAposEsc = w.isVisible();
+    });
+    w.exec();
+    QVERIFY(visivelAposEsc);
+    QVERIFY(!w.motor().emConversa());
+    QCOMPARE(RetornoComunicacao, QString());
+    QCOMPARE(w.motor().respostas().last(), QString("TIMEOUT - SEM RESPOSTA"));
 }
 
 void TestRep2::portaSemNada_data()
@@ -762,7 +784,8 @@ void TestRep2::ocupadoRecusaSegunda()
 
 void TestRep2::linhaCaiNoMeio()
 {
-    // The device goes away while a reply is awaited: the conversation still ends.
+    // The device goes away while a reply is awaited: the conversation ends at
+    // once with the link's failure.
     m_sim->defeitos().silencioso = true;
     connect(
         m_sim.get(), &SimuladorRep2::requisicaoRecebida, m_sim.get(), [this] { m_sim->fecha(); },
@@ -772,7 +795,8 @@ void TestRep2::linhaCaiNoMeio()
     w.exec();
     QVERIFY(!w.motor().emConversa());
     QCOMPARE(RetornoComunicacao, QString());
-    QCOMPARE(w.motor().respostas().last(), QString("TIMEOUT - SEM RESPOSTA"));
+    QVERIFY2(w.motor().respostas().last().startsWith("FALHA NA COMUNICAÇÃO"),
+             qPrintable(w.motor().respostas().last()));
 }
 
 void TestRep2::arquivoDeEstadoDoSimulador()

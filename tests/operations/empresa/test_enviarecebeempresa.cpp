@@ -4,11 +4,12 @@
 #include "ambiente.h"
 #include "device/common/retorno.h"
 #include "gen2/simulador2.h"
-#include "operations/enviarecebeempresa.h"
+#include "operations/tfenviarecebeempresa.h"
 #include "simulador1.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFont>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTableView>
@@ -620,6 +621,9 @@ void TestEnviaRecebeEmpresa::janela()
     QCOMPARE(nome(0), QStringLiteral("Alfa"));
     QCOMPARE(fundo(0), QColor(0, 128, 255));
     QCOMPARE(fundo(1), QColor(Qt::white));
+    // Not by the colour alone: the linked company is in bold.
+    QVERIFY(m->data(m->index(0, 2), Qt::FontRole).value<QFont>().bold());
+    QVERIFY(!m->data(m->index(1, 2), Qt::FontRole).value<QFont>().bold());
     QCOMPARE(m->data(m->index(0, 1), Qt::ForegroundRole).value<QColor>(), QColor(Qt::black));
 
     // Highlight Beta and send it: the blue moves to Beta.
@@ -631,7 +635,8 @@ void TestEnviaRecebeEmpresa::janela()
     QCOMPARE(fundo(1), QColor(0, 128, 255));
     QCOMPARE(w.grade->currentIndex().row(), 1);
     QCOMPARE(m_sim->empregador().nome, QStringLiteral("Beta"));
-    QVERIFY(m_g.mensagens.isEmpty());
+    // A clear word after the success.
+    QCOMPARE(m_g.textos(), QStringList{QStringLiteral("Empresa enviada ao REP e ligada a ele.")});
 
     w.actFechar->trigger();
     QVERIFY(!w.isVisible());

@@ -16,7 +16,7 @@ QString usoSimuladorRep2()
         "                         e os defeitos: silencioso, atraso, status-bytes, bytes-extras,\n"
         "                         bytes-faltando, resposta-dupla, lixo (hex), recusa, "
         "resposta=CMD=RESPOSTA,\n"
-        "                         check-errado, derruba-apos, ritmo\n"
+        "                         check-errado, derruba-apos, ritmo, corta-paginas=N\n"
         "  --serial-number S  --clock 'dd/MM/yyyy hh:mm:ss'  --nsr N  --punches N\n"
         "  --employer TIPO;NOME;CPFCNPJ;CEI;LOCAL   (TIPO 1 = CNPJ, 2 = CPF)\n"
         "  --employee COD;MAT;PIS;NOME              (repetível)\n"
@@ -27,6 +27,7 @@ QString usoSimuladorRep2()
         "  --reply CMD=RESPOSTA                     resposta fixa a um comando (ex.: CLK=!MR)\n"
         "  --garbage HEX  --extra-bytes N  --missing-bytes N  --status-size N\n"
         "  --drop-after-pages N   fica mudo depois de N páginas\n"
+        "  --cut-pages N          toda resposta de página cortada em N bytes\n"
         "  --bad-checksum N       as próximas N páginas com verificação errada (-1 = todas)\n"
         "  --pace BPS             bytes no ritmo da linha (115200)\n");
 }
@@ -101,6 +102,8 @@ bool aplicaOpcoesRep2(const QStringList &a, SimuladorRep2 &sim, QString *erro)
             ok = opcao(QStringLiteral("status-bytes"), v);
         } else if (x == QLatin1String("--drop-after-pages")) {
             ok = opcao(QStringLiteral("derruba-apos"), v);
+        } else if (x == QLatin1String("--cut-pages")) {
+            ok = opcao(QStringLiteral("corta-paginas"), v);
         } else if (x == QLatin1String("--bad-checksum")) {
             ok = opcao(QStringLiteral("check-errado"), v);
         } else if (x == QLatin1String("--pace")) {

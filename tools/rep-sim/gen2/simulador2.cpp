@@ -324,7 +324,7 @@ void SimuladorRep2::atende(const QByteArray &req)
                                  static_cast<quint32>(static_cast<quint8>(p.at(1))) << 16 |
                                  static_cast<quint32>(static_cast<quint8>(p.at(2))) << 8 |
                                  static_cast<quint8>(p.at(3));
-        responde(respostaPagina(endereco));
+        responde(injetaFalhaPagina(respostaPagina(endereco)));
     } else if (cmd == "UPA") {
         responde(m_estado.memoria.mid(m_estado.ponteiro(), m_estado.cache()) + "\r\n");
     }
@@ -521,6 +521,13 @@ QByteArray SimuladorRep2::respostaPagina(quint32 endereco)
     return pagina + static_cast<char>(s >> 8) + static_cast<char>(s & 0xFF);
 }
 
+QByteArray SimuladorRep2::injetaFalhaPagina(QByteArray resposta) const
+{
+    if (m_defeitos.cortaPaginasEm >= 0)
+        resposta.truncate(m_defeitos.cortaPaginasEm);
+    return resposta;
+}
+
 void SimuladorRep2::responde(QByteArray resposta, bool aplicaDefeitos)
 {
     if (aplicaDefeitos) {
@@ -610,7 +617,8 @@ QStringList SimuladorRep2::chavesOpcoes()
             QStringLiteral("check-errado"),
             QStringLiteral("derruba-apos"),
             QStringLiteral("ritmo"),
-            QStringLiteral("atraso-imt")};
+            QStringLiteral("atraso-imt"),
+            QStringLiteral("corta-paginas")};
 }
 
 bool SimuladorRep2::carregaArquivo(const QString &caminho, QString *erro)
@@ -773,6 +781,10 @@ bool SimuladorRep2::aplicaOpcao(const QString &chaveBruta, const QString &valor,
         m_defeitos.derrubaAposPaginas = n;
     } else if (chave == QLatin1String("ritmo")) {
         m_defeitos.ritmoLinha = booleano(valor);
+    } else if (chave == QLatin1String("corta-paginas")) {
+        if (!inteiro(valor, &n) || n < 0)
+            return ruim();
+        m_defeitos.cortaPaginasEm = n;
     } else if (chave == QLatin1String("atraso-imt")) {
         if (!inteiro(valor, &n) || n < 0)
             return ruim();

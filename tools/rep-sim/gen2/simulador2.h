@@ -73,6 +73,8 @@ struct DefeitosRep2
     int paginasCheckErrado = 0;
     int derrubaAposPaginas = -1; // falls silent after serving N pages
     bool ritmoLinha = false;     // bytes paced at the line speed
+    // Fault injection: every page reply cut to this many bytes (-1: whole).
+    int cortaPaginasEm = -1;
     int bitsPorSegundo = 115200; // line speed of the pacing (8N1: ten bits a byte)
 };
 
@@ -134,6 +136,8 @@ private:
     QByteArray respostaLeTemplate(const QByteArray &p) const;
     QByteArray respostaListaTemplates(quint8 indice) const;
     QByteArray respostaPagina(quint32 endereco);
+    // Fault injection on a page reply (cortaPaginasEm).
+    QByteArray injetaFalhaPagina(QByteArray resposta) const;
 
     EstadoRep2 m_estado;
     DefeitosRep2 m_defeitos;
