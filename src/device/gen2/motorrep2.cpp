@@ -176,6 +176,20 @@ bool MotorREP2::AbrePorta(int numero)
     return true;
 }
 
+bool MotorREP2::iniciaPedido(const TParametrosComunicacao &p, const QString &titulo, Comando comando,
+                             const QByteArray &pedido)
+{
+    if (!inicia(p, titulo))
+        return false;
+    if (!AbrePorta(p.PortaSerial)) {
+        Finaliza();
+        return true;
+    }
+    limpaRespostas();
+    EnviaComando(comando, pedido);
+    return true;
+}
+
 void MotorREP2::RegistraLog(const QString &texto)
 {
     m_rastro.log(texto);
@@ -684,28 +698,12 @@ void MotorREP2::defineResultado(const QString &r)
 
 bool MotorREP2::Status(const TParametrosComunicacao &p)
 {
-    if (!inicia(p, QStringLiteral("Status")))
-        return false;
-    if (!AbrePorta(p.PortaSerial)) {
-        Finaliza();
-        return true;
-    }
-    limpaRespostas();
-    EnviaComando(Comando::Status, requisicaoStatus(true));
-    return true;
+    return iniciaPedido(p, QStringLiteral("Status"), Comando::Status, requisicaoStatus(true));
 }
 
 bool MotorREP2::StatusManutencao(const TParametrosComunicacao &p)
 {
-    if (!inicia(p, QStringLiteral("Status")))
-        return false;
-    if (!AbrePorta(p.PortaSerial)) {
-        Finaliza();
-        return true;
-    }
-    limpaRespostas();
-    EnviaComando(Comando::Status, requisicaoStatus(false));
-    return true;
+    return iniciaPedido(p, QStringLiteral("Status"), Comando::Status, requisicaoStatus(false));
 }
 
 bool MotorREP2::AcertaDataHora(const TParametrosComunicacao &p, const QString &dia, const QString &mes,
@@ -753,29 +751,14 @@ bool MotorREP2::EnviaEmpregadorManutencao(const TParametrosComunicacao &p, const
                                           const QString &cpfcnpj, const QString &cei, const QString &local,
                                           int tipo)
 {
-    if (!inicia(p, QStringLiteral("Envio de empregador")))
-        return false;
-    if (!AbrePorta(p.PortaSerial)) {
-        Finaliza();
-        return true;
-    }
-    limpaRespostas();
-    EnviaComando(Comando::EnviaEmpregador,
-                 requisicaoEmpregador(nome, cpfcnpj, cei, local, tipo == 1 ? 1 : 0));
-    return true;
+    return iniciaPedido(p, QStringLiteral("Envio de empregador"), Comando::EnviaEmpregador,
+                        requisicaoEmpregador(nome, cpfcnpj, cei, local, tipo == 1 ? 1 : 0));
 }
 
 bool MotorREP2::RecebeEmpregador(const TParametrosComunicacao &p)
 {
-    if (!inicia(p, QStringLiteral("Receber empregador")))
-        return false;
-    if (!AbrePorta(p.PortaSerial)) {
-        Finaliza();
-        return true;
-    }
-    limpaRespostas();
-    EnviaComando(Comando::RecebeEmpregador, QByteArrayLiteral("#PME"));
-    return true;
+    return iniciaPedido(p, QStringLiteral("Receber empregador"), Comando::RecebeEmpregador,
+                        QByteArrayLiteral("#PME"));
 }
 
 bool MotorREP2::EnviaFuncionario(const TParametrosComunicacao &p, const QString &codigo,
@@ -847,14 +830,7 @@ bool MotorREP2::EnviaSenha(const TParametrosComunicacao &p, const QString &senha
         erro(recusa);
         return false;
     }
-    inicia(p, QStringLiteral("Senha"));
-    if (!AbrePorta(p.PortaSerial)) {
-        Finaliza();
-        return true;
-    }
-    limpaRespostas();
-    EnviaComando(Comando::Senha, requisicaoSenha(senha));
-    return true;
+    return iniciaPedido(p, QStringLiteral("Senha"), Comando::Senha, requisicaoSenha(senha));
 }
 
 bool MotorREP2::IniciaMT(const TParametrosComunicacao &p)
@@ -863,27 +839,12 @@ bool MotorREP2::IniciaMT(const TParametrosComunicacao &p)
         return false;
     if (!pergunta(QStringLiteral("Este processo demora aproximadamente 20 segundos. Deseja prosseguir?")))
         return false;
-    inicia(p, QStringLiteral("Inicia MT"));
-    if (!AbrePorta(p.PortaSerial)) {
-        Finaliza();
-        return true;
-    }
-    limpaRespostas();
-    EnviaComando(Comando::IniciaMT, QByteArrayLiteral("#IMT"));
-    return true;
+    return iniciaPedido(p, QStringLiteral("Inicia MT"), Comando::IniciaMT, QByteArrayLiteral("#IMT"));
 }
 
 bool MotorREP2::IniciaMRP(const TParametrosComunicacao &p)
 {
-    if (!inicia(p, QStringLiteral("Inicia MRP")))
-        return false;
-    if (!AbrePorta(p.PortaSerial)) {
-        Finaliza();
-        return true;
-    }
-    limpaRespostas();
-    EnviaComando(Comando::IniciaMRP, QByteArrayLiteral("#RMR"));
-    return true;
+    return iniciaPedido(p, QStringLiteral("Inicia MRP"), Comando::IniciaMRP, QByteArrayLiteral("#RMR"));
 }
 
 bool MotorREP2::LeTemplate(const TParametrosComunicacao &p, const QString &matricula, const QString &dedo)
@@ -900,14 +861,8 @@ bool MotorREP2::LeTemplate(const TParametrosComunicacao &p, const QString &matri
         return false;
     }
     m_dedo = dedo.trimmed();
-    inicia(p, QStringLiteral("Receber biometria"));
-    if (!AbrePorta(p.PortaSerial)) {
-        Finaliza();
-        return true;
-    }
-    limpaRespostas();
-    EnviaComando(Comando::LeTemplate, requisicaoLeTemplate(bcd, static_cast<quint8>(d)));
-    return true;
+    return iniciaPedido(p, QStringLiteral("Receber biometria"), Comando::LeTemplate,
+                        requisicaoLeTemplate(bcd, static_cast<quint8>(d)));
 }
 
 bool MotorREP2::GravaTemplate(const TParametrosComunicacao &p, const QString &matricula,
@@ -959,14 +914,8 @@ bool MotorREP2::ContaTemplates(const TParametrosComunicacao &p, const QString &m
     QByteArray bcd;
     if (!validaMatricula(matricula, &bcd))
         return false;
-    inicia(p, QStringLiteral("Verifica templates"));
-    if (!AbrePorta(p.PortaSerial)) {
-        Finaliza();
-        return true;
-    }
-    limpaRespostas();
-    EnviaComando(Comando::ContaTemplates, requisicaoContaTemplates(bcd));
-    return true;
+    return iniciaPedido(p, QStringLiteral("Verifica templates"), Comando::ContaTemplates,
+                        requisicaoContaTemplates(bcd));
 }
 
 bool MotorREP2::ApagaTemplatesMatricula(const TParametrosComunicacao &p, const QString &matricula)
@@ -976,40 +925,20 @@ bool MotorREP2::ApagaTemplatesMatricula(const TParametrosComunicacao &p, const Q
     QByteArray bcd;
     if (!validaMatricula(matricula, &bcd))
         return false;
-    inicia(p, QStringLiteral("Excluir template"));
-    if (!AbrePorta(p.PortaSerial)) {
-        Finaliza();
-        return true;
-    }
-    limpaRespostas();
-    EnviaComando(Comando::ApagaTemplatesMatricula, requisicaoApagaTemplates(bcd));
-    return true;
+    return iniciaPedido(p, QStringLiteral("Excluir template"), Comando::ApagaTemplatesMatricula,
+                        requisicaoApagaTemplates(bcd));
 }
 
 bool MotorREP2::TemplatesDisponiveis(const TParametrosComunicacao &p)
 {
-    if (!inicia(p, QStringLiteral("Templates disponíveis")))
-        return false;
-    if (!AbrePorta(p.PortaSerial)) {
-        Finaliza();
-        return true;
-    }
-    limpaRespostas();
-    EnviaComando(Comando::TemplatesDisponiveis, QByteArrayLiteral("#DID"));
-    return true;
+    return iniciaPedido(p, QStringLiteral("Templates disponíveis"), Comando::TemplatesDisponiveis,
+                        QByteArrayLiteral("#DID"));
 }
 
 bool MotorREP2::ApagaTodasTemplates(const TParametrosComunicacao &p)
 {
-    if (!inicia(p, QStringLiteral("Apagar todas as templates")))
-        return false;
-    if (!AbrePorta(p.PortaSerial)) {
-        Finaliza();
-        return true;
-    }
-    limpaRespostas();
-    EnviaComando(Comando::ApagaTodasTemplates, QByteArrayLiteral("#ZTL"));
-    return true;
+    return iniciaPedido(p, QStringLiteral("Apagar todas as templates"), Comando::ApagaTodasTemplates,
+                        QByteArrayLiteral("#ZTL"));
 }
 
 bool MotorREP2::ListaTemplates(const TParametrosComunicacao &p)

@@ -167,6 +167,10 @@ private:
     };
 
     bool inicia(const TParametrosComunicacao &p, const QString &titulo);
+    // A conversation of one request: started, the port opened, the reply list
+    // cleared, the request sent (or the port's failure and the end).
+    bool iniciaPedido(const TParametrosComunicacao &p, const QString &titulo, Comando comando,
+                      const QByteArray &pedido);
     bool AbrePorta(int numero);
     void EnviaComando(Comando comando, const QByteArray &texto);
     void ReiniciaRecepcao();
