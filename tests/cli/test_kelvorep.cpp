@@ -213,14 +213,14 @@ void TestKelvoRep::usoErrado()
 
 void TestKelvoRep::semWidgets()
 {
-    // The headless tool runs where no window system is: it links no Qt Widgets.
+    // The headless tool runs where no window system is: it links no Qt Widgets
+    // (Qt Gui is there for the reports' PDF pages, painted offscreen).
     QProcess ldd;
     ldd.start(QStringLiteral("ldd"), {QStringLiteral(KELVO_BIN_DIR "/kelvo-rep")});
     QVERIFY(ldd.waitForFinished(30000));
     const QString bibliotecas = QString::fromLocal8Bit(ldd.readAllStandardOutput());
     QVERIFY2(bibliotecas.contains(QStringLiteral("libQt6Core")), qPrintable(bibliotecas));
     QVERIFY2(!bibliotecas.contains(QStringLiteral("libQt6Widgets")), qPrintable(bibliotecas));
-    QVERIFY2(!bibliotecas.contains(QStringLiteral("libQt6Gui")), qPrintable(bibliotecas));
 }
 
 QTEST_GUILESS_MAIN(TestKelvoRep)
