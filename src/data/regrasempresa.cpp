@@ -12,8 +12,11 @@ bool CpfCnpjEmpresaValido(const QString &cpfcnpj)
     QString numero = cpfcnpj;
     while (numero.size() < 14)
         numero.prepend(QLatin1Char('0'));
-    const QString cpf = numero.right(11);
-    return ValidaCNPJ(numero) || ValidaCPF(cpf);
+    if (ValidaCNPJ(numero))
+        return true;
+    // Only "000" + eleven characters can be a CPF written in the wide field;
+    // the last eleven of any other fourteen would pass by chance.
+    return numero.size() == 14 && numero.startsWith(QLatin1String("000")) && ValidaCPF(numero.right(11));
 }
 
 bool tbEmpresaBeforePost(TdmDados &dm, Dataset &ds)

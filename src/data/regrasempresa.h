@@ -15,8 +15,8 @@ class Dataset;
 class TdmDados;
 
 // The CPF/CNPJ check of the company save rule: the value, with "0" added in
-// front until it has 14 characters (never cut), is a valid CNPJ, or its last 11
-// characters are a valid CPF.  Only the check sees the padding: the stored
+// front until it has 14 characters (never cut), is a valid CNPJ, or it is
+// "000" followed by a valid CPF.  Only the check sees the padding: the stored
 // value stays as typed.
 bool CpfCnpjEmpresaValido(const QString &cpfcnpj);
 

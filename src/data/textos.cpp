@@ -6,7 +6,10 @@ namespace kelvo {
 
 namespace {
 
-int valorDigito(QChar c) { return c.unicode() - '0'; }
+int valorDigito(QChar c)
+{
+    return c.unicode() - '0';
+}
 
 bool soDigitos(const QString &s)
 {
@@ -31,6 +34,12 @@ int digitoMod11(const QString &base, int maxPeso)
     return r >= 10 ? 0 : r;
 }
 
+// "00000000000", "11111111111111": pass the modulus but are no document.
+bool umSoCaractere(const QString &s)
+{
+    return !s.isEmpty() && s.count(s.at(0)) == s.size();
+}
+
 QString doisDigitos(const QString &base, int maxPeso)
 {
     const int d1 = digitoMod11(base, maxPeso);
@@ -49,24 +58,48 @@ QString DigitosCPF(const QString &base9)
 
 QString DigitosCNPJ(const QString &base12)
 {
-    if (!soDigitos(base12))
-        return QString();
+    // Since 2026 the base may hold upper-case letters, each worth its code
+    // minus that of "0" (A = 17), under the same weights.
+    for (QChar c : base12) {
+        if (!(c >= QLatin1Char('0') && c <= QLatin1Char('9')) &&
+            !(c >= QLatin1Char('A') && c <= QLatin1Char('Z')))
+            return QString();
+    }
     return doisDigitos(base12, 9);
 }
 
 bool ValidaCPF(const QString &texto)
 {
-    if (texto.size() < 11 || !soDigitos(texto.left(11)))
+    if (texto.size() < 11 || !soDigitos(texto.left(11)) || umSoCaractere(texto.left(11)))
         return false;
     return texto.mid(9, 2) == DigitosCPF(texto.left(9));
 }
 
 bool ValidaCNPJ(const QString &texto)
 {
+    // A numeric CNPJ is read exactly as it always was: its digits, whatever
+    // else the text holds.
     const QString d = ExtraiNumeros(texto);
-    if (d.size() < 14)
+    if (d.size() >= 14 && !umSoCaractere(d.left(14)) && d.mid(12, 2) == DigitosCNPJ(d.left(12)))
+        return true;
+    // The alphanumeric form: letters and digits, lower case taken as upper.
+    const QString a = DocumentoNormalizado(texto);
+    if (a.size() != 14 || !soDigitos(a.right(2)) || umSoCaractere(a))
         return false;
-    return d.mid(12, 2) == DigitosCNPJ(d.left(12));
+    return a.right(2) == DigitosCNPJ(a.left(12));
+}
+
+QString DocumentoNormalizado(const QString &texto)
+{
+    QString r;
+    r.reserve(texto.size());
+    for (QChar c : texto) {
+        const QChar m = c.toUpper();
+        if ((m >= QLatin1Char('0') && m <= QLatin1Char('9')) ||
+            (m >= QLatin1Char('A') && m <= QLatin1Char('Z')))
+            r.append(m);
+    }
+    return r;
 }
 
 bool ValidaPIS(const QString &texto)
@@ -162,8 +195,9 @@ QString VersaoPrograma()
 QString DataPorExtenso(const QDate &data)
 {
     static const char *const dias[] = {"Domingo", "Segunda", "Terça", "Quarta", "Quinta", "Sexta", "Sábado"};
-    static const char *const meses[] = {"Janeiro", "Fevereiro", "Março",    "Abril",   "Maio",     "Junho",
-                                        "Julho",   "Agosto",    "Setembro", "Outubro", "Novembro", "Dezembro"};
+    static const char *const meses[] = {"Janeiro",  "Fevereiro", "Março",    "Abril",
+                                        "Maio",     "Junho",     "Julho",    "Agosto",
+                                        "Setembro", "Outubro",   "Novembro", "Dezembro"};
     // Qt counts Monday as 1 and Sunday as 7.
     const QString dia = QString::fromUtf8(dias[data.dayOfWeek() % 7]);
     return dia + QStringLiteral(", ") + QStringLiteral("%1").arg(data.day(), 2, 10, QLatin1Char('0')) +

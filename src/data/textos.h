@@ -11,7 +11,13 @@ namespace kelvo {
 QString DigitosCPF(const QString &base9);
 QString DigitosCNPJ(const QString &base12);
 bool ValidaCPF(const QString &texto);
+// Numeric or alphanumeric CNPJ (twelve characters 0-9/A-Z, two check digits);
+// punctuation is dropped and lower case read as upper.  One repeated
+// character is never a valid CPF or CNPJ.
 bool ValidaCNPJ(const QString &texto);
+// The document's letters (upper case) and digits, in order: how a CPF/CNPJ is
+// compared and matched, so a letter of an alphanumeric CNPJ is never lost.
+QString DocumentoNormalizado(const QString &texto);
 bool ValidaPIS(const QString &texto);
 QString ExtraiNumeros(const QString &texto);
 QString NumeroComZeros(const QString &texto, int largura);
@@ -23,7 +29,11 @@ bool IguaisSemZeros(const QString &a, const QString &b);
 QString SubstituiTexto(const QString &procurado, const QString &substituto, const QString &texto,
                        bool *recusado = nullptr);
 
-enum class Lado { Esquerda, Direita };
+enum class Lado
+{
+    Esquerda,
+    Direita
+};
 QString CompletaTexto(const QString &texto, int tamanho, Lado lado, const QString &preenchimento);
 
 // "major.minor.build" of this build, as set in CMake.

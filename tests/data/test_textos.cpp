@@ -39,6 +39,24 @@ QString cnpjIndependente(const QString &b)
     return QString::number(d1) + QString::number(d2);
 }
 
+// The alphanumeric rule as the Receita Federal publishes it: each character
+// worth its ASCII code minus 48, remainder first.
+QString cnpjAlfaIndependente(const QByteArray &b)
+{
+    static const int p1[] = {5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
+    static const int p2[] = {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
+    auto dig = [](const QByteArray &s, const int *p) {
+        int soma = 0;
+        for (int i = 0; i < s.size(); ++i)
+            soma += (int(s[i]) - 48) * p[i];
+        const int r = soma % 11;
+        return r < 2 ? 0 : 11 - r;
+    };
+    const int d1 = dig(b, p1);
+    const int d2 = dig(b + QByteArray::number(d1), p2);
+    return QString::number(d1) + QString::number(d2);
+}
+
 int pisIndependente(const QString &b)
 {
     static const int p[] = {3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
@@ -65,6 +83,7 @@ private Q_SLOTS:
     void documentos_data();
     void documentos();
     void geradosConferemComRegraPublicada();
+    void cnpjAlfanumericoGerado();
     void extraiENumeroComZeros_data();
     void extraiENumeroComZeros();
     void iguaisSemZeros_data();
@@ -81,24 +100,63 @@ void TestTextos::documentos_data()
     QTest::addColumn<QString>("tipo");
     QTest::addColumn<QString>("texto");
     QTest::addColumn<bool>("valido");
-    QTest::newRow("cpf valido") << "cpf" << "52998224725" << true;
-    QTest::newRow("cpf ultimo digito trocado") << "cpf" << "52998224726" << false;
-    QTest::newRow("cpf curto") << "cpf" << "5299822472" << false;
-    QTest::newRow("cpf com pontuacao nao e limpo") << "cpf" << "529.982.247-25" << false;
-    QTest::newRow("cpf onze zeros (regra nao recusa repetidos)") << "cpf" << "00000000000" << true;
-    QTest::newRow("cnpj pontuado") << "cnpj" << "11.222.333/0001-81" << true;
-    QTest::newRow("cnpj digito trocado") << "cnpj" << "11.222.333/0001-82" << false;
-    QTest::newRow("cnpj curto") << "cnpj" << "1122233300018" << false;
-    QTest::newRow("pis valido") << "pis" << "12056412545" << true;
-    QTest::newRow("pis com zeros a esquerda (12)") << "pis" << "012056412545" << false;
-    QTest::newRow("pis digito trocado") << "pis" << "12056412546" << false;
-    QTest::newRow("pis onze zeros") << "pis" << "00000000000" << false;
-    QTest::newRow("pis doze zeros") << "pis" << "000000000000" << false;
-    QTest::newRow("pis curto") << "pis" << "1205641254" << false;
-    QTest::newRow("pis vazio") << "pis" << "" << false;
-    QTest::newRow("pis pontuado") << "pis" << "120.56412.54-5" << true;
-    QTest::newRow("pis longo demais para 64 bits") << "pis" << "1205641254599999999999" << false;
-    QTest::newRow("pis com digitos extras") << "pis" << "120564125459" << true;
+    QTest::newRow("cpf valido") << "cpf"
+                                << "52998224725" << true;
+    QTest::newRow("cpf ultimo digito trocado") << "cpf"
+                                               << "52998224726" << false;
+    QTest::newRow("cpf curto") << "cpf"
+                               << "5299822472" << false;
+    QTest::newRow("cpf com pontuacao nao e limpo") << "cpf"
+                                                   << "529.982.247-25" << false;
+    QTest::newRow("cpf onze zeros") << "cpf"
+                                    << "00000000000" << false;
+    QTest::newRow("cpf onze noves") << "cpf"
+                                    << "99999999999" << false;
+    QTest::newRow("cnpj catorze zeros") << "cnpj"
+                                        << "00000000000000" << false;
+    QTest::newRow("cnpj catorze uns") << "cnpj"
+                                      << "11111111111111" << false;
+    QTest::newRow("cnpj alfanumerico") << "cnpj"
+                                       << "12ABC34501DE35" << true;
+    QTest::newRow("cnpj alfanumerico pontuado") << "cnpj"
+                                                << "12.ABC.345/01DE-35" << true;
+    QTest::newRow("cnpj alfanumerico minusculo") << "cnpj"
+                                                 << "12abc34501de35" << true;
+    QTest::newRow("cnpj alfanumerico digito trocado") << "cnpj"
+                                                      << "12ABC34501DE36" << false;
+    QTest::newRow("cnpj alfanumerico letra no digito") << "cnpj"
+                                                       << "12ABC34501DE3A" << false;
+    QTest::newRow("cnpj alfanumerico curto") << "cnpj"
+                                             << "12ABC34501DE3" << false;
+    QTest::newRow("cnpj alfanumerico longo") << "cnpj"
+                                             << "12ABC34501DE350" << false;
+    QTest::newRow("cnpj com letra fora de A-Z") << "cnpj" << QString::fromUtf8("12ÁBC34501DE35") << false;
+    QTest::newRow("cnpj pontuado") << "cnpj"
+                                   << "11.222.333/0001-81" << true;
+    QTest::newRow("cnpj digito trocado") << "cnpj"
+                                         << "11.222.333/0001-82" << false;
+    QTest::newRow("cnpj curto") << "cnpj"
+                                << "1122233300018" << false;
+    QTest::newRow("pis valido") << "pis"
+                                << "12056412545" << true;
+    QTest::newRow("pis com zeros a esquerda (12)") << "pis"
+                                                   << "012056412545" << false;
+    QTest::newRow("pis digito trocado") << "pis"
+                                        << "12056412546" << false;
+    QTest::newRow("pis onze zeros") << "pis"
+                                    << "00000000000" << false;
+    QTest::newRow("pis doze zeros") << "pis"
+                                    << "000000000000" << false;
+    QTest::newRow("pis curto") << "pis"
+                               << "1205641254" << false;
+    QTest::newRow("pis vazio") << "pis"
+                               << "" << false;
+    QTest::newRow("pis pontuado") << "pis"
+                                  << "120.56412.54-5" << true;
+    QTest::newRow("pis longo demais para 64 bits") << "pis"
+                                                   << "1205641254599999999999" << false;
+    QTest::newRow("pis com digitos extras") << "pis"
+                                            << "120564125459" << true;
 }
 
 void TestTextos::documentos()
@@ -132,6 +190,23 @@ void TestTextos::geradosConferemComRegraPublicada()
     }
 }
 
+void TestTextos::cnpjAlfanumericoGerado()
+{
+    QRandomGenerator g(20260701);
+    const QByteArray alfabeto = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    for (int i = 0; i < 2000; ++i) {
+        QByteArray base;
+        for (int k = 0; k < 12; ++k)
+            base += alfabeto.at(g.bounded(alfabeto.size()));
+        const QString cnpj = QString::fromLatin1(base) + cnpjAlfaIndependente(base);
+        QVERIFY2(ValidaCNPJ(cnpj), qPrintable(cnpj));
+        QString errado = cnpj;
+        const int pos = 12 + g.bounded(2);
+        errado[pos] = QChar('0' + (errado[pos].unicode() - '0' + 1 + g.bounded(9)) % 10);
+        QVERIFY2(!ValidaCNPJ(errado), qPrintable(errado));
+    }
+}
+
 void TestTextos::extraiENumeroComZeros_data()
 {
     QTest::addColumn<QString>("texto");
@@ -156,11 +231,16 @@ void TestTextos::iguaisSemZeros_data()
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
     QTest::addColumn<bool>("iguais");
-    QTest::newRow("zeros a esquerda") << "00012345678" << "12345678" << true;
-    QTest::newRow("um zero e dois zeros") << "0" << "00" << false;
-    QTest::newRow("dois e tres zeros") << "00" << "000" << true;
-    QTest::newRow("diferentes") << "0123" << "124" << false;
-    QTest::newRow("um digito") << "7" << "07" << true;
+    QTest::newRow("zeros a esquerda") << "00012345678"
+                                      << "12345678" << true;
+    QTest::newRow("um zero e dois zeros") << "0"
+                                          << "00" << false;
+    QTest::newRow("dois e tres zeros") << "00"
+                                       << "000" << true;
+    QTest::newRow("diferentes") << "0123"
+                                << "124" << false;
+    QTest::newRow("um digito") << "7"
+                               << "07" << true;
 }
 
 void TestTextos::iguaisSemZeros()
@@ -173,7 +253,8 @@ void TestTextos::iguaisSemZeros()
 
 void TestTextos::substituiTexto()
 {
-    QCOMPARE(SubstituiTexto("with (nolock)", "", "select * from t WITH (NOLOCK) where x in (select 1 from u with (nolock))"),
+    QCOMPARE(SubstituiTexto("with (nolock)", "",
+                            "select * from t WITH (NOLOCK) where x in (select 1 from u with (nolock))"),
              QString("select * from t  where x in (select 1 from u )"));
     // An occurrence formed by a replacement is removed too.
     QCOMPARE(SubstituiTexto("ab", "", "aabb"), QString(""));
@@ -193,12 +274,18 @@ void TestTextos::completaTexto_data()
     QTest::addColumn<bool>("esquerda");
     QTest::addColumn<QString>("fill");
     QTest::addColumn<QString>("esperado");
-    QTest::newRow("zeros a esquerda") << "123" << 5 << true << "0" << "00123";
-    QTest::newRow("corta") << "abcdef" << 3 << true << "0" << "abc";
-    QTest::newRow("brancos a direita") << "ANA" << 6 << false << " " << "ANA   ";
-    QTest::newRow("fill vazio vira branco") << "A" << 3 << false << "" << "A  ";
-    QTest::newRow("largura 20") << "42" << 20 << true << "0" << "00000000000000000042";
-    QTest::newRow("tamanho zero") << "abc" << 0 << true << "0" << "";
+    QTest::newRow("zeros a esquerda") << "123" << 5 << true << "0"
+                                      << "00123";
+    QTest::newRow("corta") << "abcdef" << 3 << true << "0"
+                           << "abc";
+    QTest::newRow("brancos a direita") << "ANA" << 6 << false << " "
+                                       << "ANA   ";
+    QTest::newRow("fill vazio vira branco") << "A" << 3 << false << ""
+                                            << "A  ";
+    QTest::newRow("largura 20") << "42" << 20 << true << "0"
+                                << "00000000000000000042";
+    QTest::newRow("tamanho zero") << "abc" << 0 << true << "0"
+                                  << "";
 }
 
 void TestTextos::completaTexto()

@@ -72,8 +72,14 @@ void TestRegrasEmpresa::verificacaoCpfCnpj_data()
     QTest::newRow("CNPJ") << "11222333000181" << true;
     QTest::newRow("CNPJ with punctuation") << "11.222.333/0001-81" << true;
     QTest::newRow("CNPJ, last digit changed") << "11222333000182" << false;
-    // Fourteen ones: the last eleven carry correct CPF check digits.
-    QTest::newRow("fourteen equal digits") << "11111111111111" << true;
+    // Fourteen ones: the last eleven carry correct CPF check digits, but one
+    // repeated digit is no document.
+    QTest::newRow("fourteen equal digits") << "11111111111111" << false;
+    QTest::newRow("fourteen zeros") << "00000000000000" << false;
+    // Its last eleven are a valid CPF, but a CPF in the wide field starts "000".
+    QTest::newRow("last eleven a CPF, not led by zeros") << "72590222846542" << false;
+    QTest::newRow("CPF led by three zeros") << "00012345678909" << true;
+    QTest::newRow("alphanumeric CNPJ") << "12ABC34501DE35" << true;
     QTest::newRow("fourteen digits, neither") << "11111111111112" << false;
     QTest::newRow("letters") << "ABC" << false;
 }
@@ -90,8 +96,10 @@ void TestRegrasEmpresa::gravacao_data()
     QTest::addColumn<QString>("cpfcnpj");
     QTest::addColumn<bool>("gravada");
     QTest::newRow("short number becomes a CPF") << "191" << true;
-    QTest::newRow("fourteen equal digits") << "11111111111111" << true;
+    QTest::newRow("fourteen equal digits") << "11111111111111" << false;
+    QTest::newRow("last eleven a CPF, not led by zeros") << "72590222846542" << false;
     QTest::newRow("CNPJ") << "11222333000181" << true;
+    QTest::newRow("alphanumeric CNPJ") << "12ABC34501DE35" << true;
     QTest::newRow("invalid") << "12345678900" << false;
 }
 
