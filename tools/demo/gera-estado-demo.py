@@ -63,6 +63,18 @@ def digitos_cnpj(base12):
     return f"{d1}{d2}"
 
 
+# Length of each record type in the AFD layout; a record's trailing blanks are
+# part of it, and the simulators keep them.
+TAMANHO = {"2": 299, "3": 34, "4": 34, "5": 87}
+
+
+def confere_larguras(linhas):
+    for l in linhas:
+        tamanho = len(l.encode("cp1252"))
+        if tamanho != TAMANHO[l[9]]:
+            raise SystemExit(f"registro tipo {l[9]} com {tamanho} bytes (o leiaute pede {TAMANHO[l[9]]}): {l!r}")
+
+
 def registros(serie, inicio, semente):
     rnd = random.Random(semente)
     cnpj_base = "112223330001"
@@ -123,6 +135,7 @@ def registros(serie, inicio, semente):
         marcas.sort()
         for t, pis in marcas:
             linhas.append(proximo() + "3" + t.strftime("%d%m%Y%H%M") + pis)
+    confere_larguras(linhas)
     return empregador, funcionarios, linhas, nsr
 
 

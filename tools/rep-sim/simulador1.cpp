@@ -477,9 +477,15 @@ bool SimuladorRep1::carregaEstado(const QString &arquivo, QString *erro)
     int marcacoes = 0;
     const QStringList linhas = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
     for (QString linha : linhas) {
-        linha = linha.trimmed();
-        if (linha.isEmpty() || linha.startsWith(QLatin1Char('#')))
+        // Only the line end goes: an AFD record keeps its trailing blanks,
+        // which are part of its fixed width.
+        if (linha.endsWith(QLatin1Char('\r')))
+            linha.chop(1);
+        const QString aparada = linha.trimmed();
+        if (aparada.isEmpty() || aparada.startsWith(QLatin1Char('#')))
             continue;
+        while (!linha.isEmpty() && linha.at(0).isSpace())
+            linha.remove(0, 1);
         const QString chave = linha.section(QLatin1Char('='), 0, 0).trimmed().toLower();
         const QString valor = linha.section(QLatin1Char('='), 1);
         if (chave == QLatin1String("serial"))
@@ -488,7 +494,7 @@ bool SimuladorRep1::carregaEstado(const QString &arquivo, QString *erro)
             m_estado.acertaRelogio(
                 QDateTime::fromString(valor.trimmed(), QStringLiteral("dd/MM/yyyy hh:mm:ss")));
         else if (chave == QLatin1String("nsr"))
-            m_estado.nsr = valor.toUInt();
+            m_estado.nsr = valor.trimmed().toUInt();
         else if (chave == QLatin1String("empregador.tipo"))
             m_estado.tipoEmpregador = valor.trimmed() == QLatin1String("2") ? '2' : '1';
         else if (chave == QLatin1String("empregador.nome"))
@@ -510,9 +516,9 @@ bool SimuladorRep1::carregaEstado(const QString &arquivo, QString *erro)
         } else if (chave == QLatin1String("registro"))
             m_estado.adicionaRegistro(paraCp1252(valor));
         else if (chave == QLatin1String("marcacoes"))
-            marcacoes = valor.toInt();
+            marcacoes = valor.trimmed().toInt();
         else if (chave == QLatin1String("capacidademt"))
-            m_estado.capacidadeMT = valor.toInt();
+            m_estado.capacidadeMT = valor.trimmed().toInt();
         else {
             if (erro)
                 *erro = QStringLiteral("chave desconhecida: ") + chave;

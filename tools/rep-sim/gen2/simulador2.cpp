@@ -632,9 +632,15 @@ bool SimuladorRep2::carregaArquivo(const QString &caminho, QString *erro)
     int numero = 0;
     while (!f.atEnd()) {
         ++numero;
-        const QString linha = QString::fromUtf8(f.readLine()).trimmed();
-        if (linha.isEmpty() || linha.startsWith(QLatin1Char('#')))
+        // Only the line end and leading blanks go: an AFD record keeps its
+        // trailing blanks, which are part of its fixed width.
+        QString linha = QString::fromUtf8(f.readLine());
+        while (linha.endsWith(QLatin1Char('\n')) || linha.endsWith(QLatin1Char('\r')))
+            linha.chop(1);
+        if (linha.trimmed().isEmpty() || linha.trimmed().startsWith(QLatin1Char('#')))
             continue;
+        while (linha.at(0).isSpace())
+            linha.remove(0, 1);
         const int i = linha.indexOf(QLatin1Char('='));
         QString e;
         if (i <= 0 || !aplicaOpcao(linha.left(i), linha.mid(i + 1), &e)) {
