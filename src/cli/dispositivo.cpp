@@ -1,5 +1,6 @@
 #include "cli/dispositivo.h"
 
+#include "cli/afdcheck.h"
 #include "cli/banco.h"
 #include "cli/colaboradores.h"
 #include "cli/coleta.h"
@@ -76,7 +77,8 @@ QString usoKelvoRep()
         "         [--situation collected|not-collected|both]\n"
         "         NOME: companies | departments | employees | collections | punches\n"
         "  mail --to ENDEREÇOS --subject TEXTO [--body TEXTO] [--attach ARQUIVO]...\n"
-        "  hr-detect | hr-import-afd --file ARQUIVO\n") +
+        "  hr-detect | hr-import-afd --file ARQUIVO\n"
+        "  afd-check ARQUIVO                           confere um AFD (Portaria 1510 ou 671)\n") +
            usoColaboradores().section(QLatin1Char('\n'), 1);
 }
 
@@ -135,6 +137,8 @@ int executaKelvoRep(const QStringList &a, QTextStream &saida, QTextStream &erros
         return comandoRelatorio(comando, args, banco, saida, erros);
     if (ehComandoHoratrix(comando))
         return comandoHoratrix(comando, args, banco, saida, erros);
+    if (comando == QLatin1String("afd-check"))
+        return comandoAfdCheck(args, banco, saida, erros);
     if (!ehComandoDispositivo(comando))
         return usoErro(erros, QStringLiteral("comando desconhecido: ") + comando);
 
