@@ -10,6 +10,7 @@
 // line before their entries.
 #include "app/principal/comandos.h"
 
+#include "analiseafd/tfanalisaafd.h"
 #include "app/acoes/acoesoperacoes.h"
 #include "app/acoes/acoesrep.h"
 #include "app/principal/mainwindow.h"
@@ -20,6 +21,7 @@
 #include "integration/colaboradores/janelas/tfmimportacolab.h"
 #include "integration/colaboradores/janelas/tfmlayoutimportacao.h"
 #include "integration/rh/janelas/tfintegracao.h"
+#include "operations/coletaafd.h"
 #include "operations/enviarecebeempresa.h"
 #include "operations/tfenviarecebeempresa.h"
 #include "operations/reemissaoafd.h"
@@ -218,6 +220,10 @@ void relColetas(TfmMain &j, int)
 {
     relatorios::abreRelatorioDoMenu(&j, relatorios::TipoRelatorio::Coletas);
 }
+void analiseAfd(TfmMain &j, int)
+{
+    abrirAnaliseAFD(&j, pastaAFD());
+}
 void manual(TfmMain &, int)
 {
     abreManual();
@@ -270,6 +276,7 @@ const QList<Comando> &comandosDaJanelaPrincipal()
         acao(Menus, "R&elatórios", "Cole&tas", "actRelColetas", relColetas),
         acao(Menus, "R&elatórios", "Listagem de pontos", "actRelPontos", relPontos),
         acao(Menus, "R&elatórios", "&Reemissão de AFD", "actReemissaoAFD", reemissao),
+        acao(Menus, "R&elatórios", "&Analisar AFD", "actAnalisarAFD", analiseAfd),
 
         submenu(Menus, {}, "&Utilitarios", "mnUtilitarios"),
         acao(Menus, "&Utilitarios", "E&xportar colaboradores", "actExportarColaboradores",
