@@ -26,6 +26,15 @@ long picoKiB()
     return u.ru_maxrss; // KiB on Linux
 }
 
+// CPU seconds of the process: the machine may be shared, so the wall time
+// alone says little.
+double cpu()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 QByteArray nsr(qint64 n)
 {
     return QByteArray::number(n).rightJustified(9, '0');
@@ -70,7 +79,7 @@ bool gera(const QString &caminho, qint64 registros, bool p671)
                                     "2026-01-01T08:00:00-0300"
                                     "0" +
                                     cpf +
-                                    "2026-01-01T08:00:05-0300"
+                                    "2026-01-01T08:00:00-0300"
                                     "04"
                                     "0";
             anterior = QCryptographicHash::hash(base + anterior, QCryptographicHash::Sha256).toHex();
@@ -117,18 +126,22 @@ int main(int argc, char **argv)
         VerificadorAFD v([&achados](const AchadoAFD &) { ++achados; });
         QElapsedTimer t;
         t.start();
+        const double cpuAntes = cpu();
         QString erro;
         if (!verificaArquivoAFD(caminho, v, &erro)) {
             std::fprintf(stderr, "%s\n", qPrintable(erro));
             return 1;
         }
         const double s = t.nsecsElapsed() / 1e9;
+        const double sCpu = cpu() - cpuAntes;
         const double mb = QFile(caminho).size() / 1048576.0;
-        std::printf("%s: %lld registros (%.1f MiB) em %.2f s: %.0f registros/s, %.1f MiB/s; achados: %lld; "
-                    "memória de pico do processo: %.1f MiB (antes da leitura: %.1f MiB)\n",
-                    p671 ? "Portaria 671 (tipo 7, cadeia SHA-256)" : "Portaria 1510 (tipo 3)",
-                    static_cast<long long>(registros), mb, s, registros / s, mb / s,
-                    static_cast<long long>(achados), picoKiB() / 1024.0, antes / 1024.0);
+        std::printf(
+            "%s: %lld registros (%.1f MiB) em %.2f s (%.2f s de CPU): %.0f registros/s (%.0f por "
+            "segundo de CPU); achados: %lld; memória de pico do processo: %.1f MiB (antes da leitura: "
+            "%.1f MiB)\n",
+            p671 ? "Portaria 671 (tipo 7, cadeia SHA-256)" : "Portaria 1510 (tipo 3)",
+            static_cast<long long>(registros), mb, s, sCpu, registros / s, registros / sCpu,
+            static_cast<long long>(achados), picoKiB() / 1024.0, antes / 1024.0);
         if (achados != 0)
             status = 1; // the generated file is clean: a finding is a fault of the checker
     }
