@@ -160,6 +160,7 @@ TfAnalisaAFD::TfAnalisaAFD(QWidget *parent, CadastroAFD cadastro)
     principal->addLayout(botoes);
 
     m_filtro->addItem(QStringLiteral("Todos os achados"));
+    m_abrir->setFocus(); // the first thing to do here
 }
 
 bool TfAnalisaAFD::emAnalise() const
@@ -169,7 +170,8 @@ bool TfAnalisaAFD::emAnalise() const
 
 void TfAnalisaAFD::escolheArquivo()
 {
-    const QString inicio = m_nome->text().isEmpty() ? QString() : QFileInfo(m_nome->text()).absolutePath();
+    const QString inicio =
+        m_nome->text().isEmpty() ? m_pastaInicial : QFileInfo(m_nome->text()).absolutePath();
     const QString arquivo =
         QFileDialog::getOpenFileName(this, QStringLiteral("Abrir AFD"), inicio,
                                      QStringLiteral("Arquivos AFD (*.txt *.afd);;Todos os arquivos (*)"));
@@ -327,12 +329,13 @@ void TfAnalisaAFD::salvar()
         salvaRelatorio(arquivo);
 }
 
-void abrirAnaliseAFD(QWidget *parent)
+void abrirAnaliseAFD(QWidget *parent, const QString &pastaInicial)
 {
     CadastroAFD cadastro;
     if (existeDmDados() && dmDados().conectado())
         cadastro = cadastroDoBanco(dmDados().ConexaoBD());
     auto *w = new TfAnalisaAFD(parent, cadastro);
+    w->definePastaInicial(pastaInicial);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->setWindowModality(Qt::ApplicationModal);
     if (parent) {

@@ -29,6 +29,9 @@ class TfAnalisaAFD : public QDialog
 public:
     explicit TfAnalisaAFD(QWidget *parent = nullptr, CadastroAFD cadastro = {});
 
+    // Where "Abrir..." starts until a file was opened (the AFD folder).
+    void definePastaInicial(const QString &pasta) { m_pastaInicial = pasta; }
+
     // Starts reading the file; false (with the message shown) when it cannot be opened.
     bool analisa(const QString &arquivo);
     bool emAnalise() const;
@@ -49,6 +52,7 @@ private:
     void salvar();
 
     CadastroAFD m_cadastro;
+    QString m_pastaInicial;
     std::unique_ptr<VerificadorAFD> m_verificador;
     QFile m_arquivo;
     QTimer *m_leitura;
@@ -65,7 +69,8 @@ private:
     QLabel *m_situacao;
 };
 
-// Opens the window over `parent`, with the registers of the open database.
-void abrirAnaliseAFD(QWidget *parent);
+// Opens the window over `parent`, with the registers of the open database;
+// "Abrir..." starts in `pastaInicial`.
+void abrirAnaliseAFD(QWidget *parent, const QString &pastaInicial = QString());
 
 } // namespace kelvo
