@@ -239,7 +239,8 @@ void TestJanelaAcoes::entradasPresentes()
     auto *relatorios = m_janela->findChild<QMenu *>("mnRelatorios");
     QVERIFY(relatorios);
     QCOMPARE(textos(relatorios),
-             (QStringList{"&Cadastros", "Cole&tas", "Listagem de pontos", "&Reemissão de AFD"}));
+             (QStringList{"&Cadastros", "Cole&tas", "Listagem de pontos", "&Reemissão de AFD",
+                          "&Analisar AFD"}));
     auto *cadastros = m_janela->findChild<QMenu *>("mnRelatoriosCadastros");
     QVERIFY(cadastros);
     QCOMPARE(textos(cadastros), (QStringList{"&Empresas", "&Departamentos", "&Colaboradores"}));
