@@ -1,6 +1,7 @@
 // The AFD checker on files built here field by field from the two layouts:
 // a clean file of each gives no finding; one planted fault gives exactly that
 // finding at that line; bad input gives a finding that says so.
+#include "afdcheck/confereafd.h"
 #include "afdcheck/verificaafd.h"
 #include "data/cp1252.h"
 
@@ -210,6 +211,7 @@ private Q_SLOTS:
     void entradaRuim_data();
     void entradaRuim();
     void linhaEnormeNaoCresceAMemoria();
+    void conferenciaDaColeta();
 };
 
 void TestVerificaAFD::arquivosLimpos_data()
@@ -623,6 +625,25 @@ void TestVerificaAFD::linhaEnormeNaoCresceAMemoria()
     QCOMPARE(v.resumo().linhas, 30001);
     QVERIFY(maiorConteudo <= 400);
     QVERIFY(v.resumo().texto().last().contains(QStringLiteral("não listados")));
+}
+
+void TestVerificaAFD::conferenciaDaColeta()
+{
+    // The collection warns only on errors: a clean file and a file whose only
+    // finding is a warning (LF line ends in 1510) say nothing.
+    QCOMPARE(avisoConferenciaColeta(confereAFD(arquivo1510().bytes())), QString());
+    Arquivo lf = arquivo1510();
+    lf.fim = "\n";
+    QCOMPARE(confereAFD(lf.bytes()).erros, 0);
+    Arquivo a = arquivo1510();
+    a.registros[1].chop(32);
+    a.registros[0].chop(57);
+    const ConferenciaAFD c = confereAFD(a.bytes());
+    QCOMPARE(c.erros, 2);
+    QCOMPARE(c.primeiroErro, QStringLiteral("linha 2: Registro tipo 2 com 242 bytes; o leiaute pede 299."));
+    const QString aviso = avisoConferenciaColeta(c);
+    QVERIFY(aviso.startsWith(QStringLiteral("O AFD coletado tem 2 erro(s) de leiaute")));
+    QVERIFY(aviso.contains(QStringLiteral("gravado exatamente como o REP enviou")));
 }
 
 QTEST_GUILESS_MAIN(TestVerificaAFD)
