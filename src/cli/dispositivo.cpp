@@ -6,6 +6,7 @@
 #include "cli/coleta.h"
 #include "cli/relatorio.h"
 #include "cli/horatrix.h"
+#include "cli/coletatodos.h"
 #include "data/sistema.h"
 #include "device/common/portasserial.h"
 #include "device/common/retorno.h"
@@ -73,6 +74,7 @@ QString usoKelvoRep()
         "kelvo-rep [--ini ARQUIVO] [--user U --password S] COMANDO\n"
         "  db-check | db-create | db-upgrade\n"
         "  collect (--rep ID | --code CODIGOCOLETOR) [--file F] [--from DD/MM/AAAA --to DD/MM/AAAA]\n"
+        "  collect --all [--folder PASTA] [--jobs N]   todos os REPs com empresa, em paralelo por linha\n"
         "  report NOME --pdf ARQUIVO [--from D --to D] [--company ID] [--dept ID] [--pis PIS] [--rep CODIGO]\n"
         "         [--situation collected|not-collected|both]\n"
         "         NOME: companies | departments | employees | collections | punches\n"
@@ -130,7 +132,8 @@ int executaKelvoRep(const QStringList &a, QTextStream &saida, QTextStream &erros
     if (ehComandoBanco(comando))
         return comandoBanco(comando, banco, saida, erros);
     if (ehComandoColeta(comando))
-        return comandoColeta(args, banco, saida, erros);
+        return ehColetaTodos(args) ? comandoColetaTodos(args, banco, saida, erros)
+                                   : comandoColeta(args, banco, saida, erros);
     if (ehComandoColaboradores(comando))
         return comandoColaboradores(comando, args, banco, saida, erros);
     if (ehComandoRelatorio(comando))
