@@ -16,6 +16,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 using namespace kelvo;
@@ -45,6 +46,7 @@ private Q_SLOTS:
     void coletaTodosDuasVezes();
     void cadastroComDefeitos();
     void coletaQueNaoTerminaEInterrompida();
+    void bancoSomeNoMeio();
     void usoErrado_data();
     void usoErrado();
 
@@ -396,6 +398,71 @@ void TesteColetaTodos::coletaQueNaoTerminaEInterrompida()
                                    "Coleta de todos os REPs: 0 coletado(s), 1 com falha, 0 sem empresa "
                                    "(ignorado(s)).\n"));
     QCOMPARE(conta("select count(*) from tblogcoleta where sucesso = 'N' and datahorafim is null"), 1);
+}
+
+void TesteColetaTodos::bancoSomeNoMeio()
+{
+    // The database goes away while two REPs are reading their pages: each
+    // says why it failed, and the run ends.
+    BancoTeste outro(QStringLiteral("kelvo_t_some"));
+    QString erro;
+    QVERIFY2(criaBancoDoPrograma(outro, &erro), qPrintable(erro));
+    {
+        ArquivoIni cfg(m_ini);
+        cfg.escreveTexto("BDADOS", "Database", outro.nome());
+    }
+    QSqlDatabase db = outro.conexao(false);
+    executa(db, "insert into tbempresa (razaosocial, tipopessoafj, cpfcnpj, cei) "
+                "values ('EMPRESA TESTE', 'J', '12345678000199', '')");
+    QList<SimuladorRep1 *> sims;
+    for (int i = 0; i < 2; ++i) {
+        const QString serie = QStringLiteral("0000400010000003%1").arg(i);
+        sims << simuladorTcp(serie, 10 * 512 / 36 + 1); // ten pages and a cache
+        QVERIFY(sims.last());
+        QSqlQuery q(db);
+        q.prepare(
+            "insert into tbcoletor (descricao, codigocoletor, idempresa, modelocoletor, tipocomunicacao, "
+            "ip, portaip) select :d, :c, max(idempresa), 'REP', 'T', '127.0.0.1', :p from tbempresa");
+        q.bindValue(":d", "REP " + QString::number(i));
+        q.bindValue(":c", serie);
+        q.bindValue(":p", int(sims.last()->portaTCP()));
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    }
+    db = QSqlDatabase();
+
+    const Servidor s = servidor();
+    QProcess p;
+    QSignalSpy fim(&p, &QProcess::finished);
+    bool derrubado = false;
+    QTimer olho;
+    connect(&olho, &QTimer::timeout, this, [&] {
+        // Both conversations are past their second page: the database goes.
+        if (!derrubado && sims[0]->paginasServidas() >= 2 && sims[1]->paginasServidas() >= 2) {
+            derrubado = true;
+            QString e;
+            if (!outro.executaNoServidor("drop database " + outro.nome(), &e))
+                qWarning() << e;
+        }
+    });
+    olho.start(20);
+    p.start(QStringLiteral(KELVO_BIN_DIR) + "/kelvo-rep",
+            QStringList{"--ini", m_ini, "--user", s.usuario, "--password", s.senha, "collect", "--all"});
+    QVERIFY(p.waitForStarted(5000));
+    QVERIFY(fim.wait(300000));
+    olho.stop();
+    QVERIFY(derrubado);
+    const QString saida = QString::fromUtf8(p.readAllStandardOutput());
+    qInfo().noquote() << saida;
+    QCOMPARE(p.exitCode(), 1);
+    for (int i = 0; i < 2; ++i) {
+        const QString l = linhaDe(saida, QStringLiteral("0000400010000003%1").arg(i));
+        QVERIFY2(l.startsWith(QStringLiteral("REP 0000400010000003%1 - REP %1: falhou: ").arg(i)) &&
+                     l.size() > 45,
+                 qPrintable(saida));
+    }
+    QVERIFY2(
+        saida.endsWith("Coleta de todos os REPs: 0 coletado(s), 2 com falha, 0 sem empresa (ignorado(s)).\n"),
+        qPrintable(saida));
 }
 
 void TesteColetaTodos::usoErrado_data()
