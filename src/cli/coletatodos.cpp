@@ -338,9 +338,13 @@ void ColetaTodos::aoTerminarFilho(Filho *f, bool morto, const QString &erroProce
         r.mensagem =
             QStringLiteral("não foi possível iniciar a coleta (") + erroProcesso + QStringLiteral(").");
     } else if (morto) {
+        const int t = m_limiteSegundos;
+        const QString limite = t % 3600 == 0 ? QString::number(t / 3600) + QStringLiteral(" h")
+                               : t % 60 == 0 ? QString::number(t / 60) + QStringLiteral(" min")
+                                             : QString::number(t) + QStringLiteral(" s");
         r.mensagem =
-            QStringLiteral("a coleta não terminou em ") + QString::number(m_limiteSegundos) +
-            QStringLiteral(" s e foi interrompida; as páginas já gravadas ficam para a próxima coleta.");
+            QStringLiteral("a coleta não terminou em ") + limite +
+            QStringLiteral(" e foi interrompida; as páginas já gravadas ficam para a próxima coleta.");
     } else if (f->processo->exitStatus() != QProcess::NormalExit) {
         r.mensagem = QStringLiteral("a coleta terminou de forma anormal.");
         const QString m = mensagemDoFilho(saida, erros);
