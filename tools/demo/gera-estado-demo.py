@@ -139,6 +139,20 @@ def registros(serie, inicio, semente):
     return empregador, funcionarios, linhas, nsr
 
 
+def digitais(funcionarios):
+    """Fingerprint templates of the first five employees (one to three each) and
+    two of a card no employee holds, 384 bytes each as hexadecimal digits."""
+    rnd = random.Random(384)
+    donos = [f["matricula"] for f in funcionarios[:5]]
+    saida = []
+    for k, m in enumerate(donos):
+        for _ in range(k % 3 + 1):
+            saida.append((m.rjust(8, "0"), bytes(rnd.randrange(256) for _ in range(384)).hex().upper()))
+    for _ in range(2):
+        saida.append(("00009999", bytes(rnd.randrange(256) for _ in range(384)).hex().upper()))
+    return saida
+
+
 def main():
     if len(sys.argv) < 2:
         print(__doc__, file=sys.stderr)
@@ -159,6 +173,8 @@ def main():
         for l in linhas:
             out.write(f"registro={l}\n")
         out.write(f"nsr={nsr}\n")
+        for matricula, modelo in digitais(fs):
+            out.write(f"template={matricula};{modelo}\n")
     arquivo_importacao(os.path.join(pasta, "colaboradores-demo-rep.txt"), fs)
 
     e, fs, linhas, nsr = registros("00004000000000202", inicio, 2)

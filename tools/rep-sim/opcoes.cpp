@@ -32,7 +32,13 @@ QString usoSimulador()
         "  --drop-after N         derruba a linha depois de N pedidos respondidos\n"
         "  --drop-after-pages N   derruba a linha depois de N páginas\n"
         "  --bad-checksum N       as próximas N páginas com um byte danificado (-1 = todas)\n"
-        "  --pace BPS             bytes no ritmo da linha\n");
+        "  --pace BPS             bytes no ritmo da linha\n"
+        "digitais (REP):\n"
+        "  --template MAT;HEX     uma digital (768 dígitos hexadecimais) da matrícula (repetível)\n"
+        "  --template-capacity N  digitais que o equipamento guarda\n"
+        "  --refuse-erase         responde !ER ao apagar digitais\n"
+        "  --refuse-template BF|FL  recusa as digitais enviadas com essa resposta\n"
+        "  --batches N,N,...  --batch-pause MS   respostas em lotes desses tamanhos\n");
 }
 
 bool leOpcoesComuns(const QStringList &a, OpcoesSim *o, QString *erro)
@@ -85,6 +91,8 @@ bool aplicaOpcoesRep1(const QStringList &a, SimuladorRep1 &sim, QString *erro)
             d.ignoraPedidos = true;
         } else if (x == QLatin1String("--double-wake")) {
             d.despertarDuplo = true;
+        } else if (x == QLatin1String("--refuse-erase")) {
+            d.templates.recusaApagar = true;
         } else if (!temValor) {
             *erro = QStringLiteral("opção desconhecida ou sem valor: ") + x;
             return false;
@@ -156,6 +164,26 @@ bool aplicaOpcoesRep1(const QStringList &a, SimuladorRep1 &sim, QString *erro)
                 return false;
         } else if (x == QLatin1String("--pace")) {
             if (!inteiro(&d.ritmoBps))
+                return false;
+        } else if (x == QLatin1String("--template")) {
+            const QString v = valor();
+            const QString m = v.section(QLatin1Char(';'), 0, 0).rightJustified(8, QLatin1Char('0'), true);
+            const QByteArray t = QByteArray::fromHex(v.section(QLatin1Char(';'), 1).toLatin1());
+            if (t.size() != 384) {
+                *erro = QStringLiteral("template inválido (768 dígitos hexadecimais): ") + v.left(20);
+                return false;
+            }
+            e.templates.adiciona(m, t);
+        } else if (x == QLatin1String("--template-capacity")) {
+            if (!inteiro(&e.templates.capacidade))
+                return false;
+        } else if (x == QLatin1String("--refuse-template")) {
+            d.templates.recusaEnvio = "!" + valor().toUpper().toLatin1();
+        } else if (x == QLatin1String("--batches")) {
+            for (const QString &n : valor().split(QLatin1Char(','), Qt::SkipEmptyParts))
+                d.lotes.append(n.toInt());
+        } else if (x == QLatin1String("--batch-pause")) {
+            if (!inteiro(&d.pausaLotesMs))
                 return false;
         } else {
             *erro = QStringLiteral("opção desconhecida: ") + x;

@@ -102,6 +102,7 @@ void SimuladorRep1::novaConexao()
         }
         m_cliente = s;
         m_acordado = false;
+        m_aguardaTemplate = false;
         m_pedido.clear();
         m_saida.clear();
         m_derrubada = false;
@@ -221,6 +222,10 @@ void SimuladorRep1::recebe(const QByteArray &dados)
     for (char b : dados) {
         if (m_derrubada)
             continue;
+        if (m_aguardaTemplate) {
+            recebeDadosTemplate(b);
+            continue;
+        }
         if (m_pedido.isEmpty() && b == '#') {
             ++m_despertares;
             if (m_defeitos.silencioso)
@@ -265,8 +270,73 @@ void SimuladorRep1::recebe(const QByteArray &dados)
             r += QByteArray(m_defeitos.bytesExtras, 'X');
         if (m_defeitos.bytesFaltando > 0)
             r.chop(qMin<qsizetype>(m_defeitos.bytesFaltando, r.size()));
-        envia(r, m_defeitos.atrasoMs);
+        enviaResposta(r);
     }
+}
+
+void SimuladorRep1::enviaResposta(const QByteArray &r)
+{
+    if (m_defeitos.lotes.isEmpty()) {
+        envia(r, m_defeitos.atrasoMs);
+        return;
+    }
+    qsizetype pos = 0;
+    int atraso = m_defeitos.atrasoMs;
+    for (int tamanho : std::as_const(m_defeitos.lotes)) {
+        if (pos >= r.size())
+            break;
+        envia(r.mid(pos, tamanho), atraso);
+        pos += tamanho;
+        atraso += m_defeitos.pausaLotesMs;
+    }
+    if (pos < r.size())
+        envia(r.mid(pos), atraso);
+}
+
+QByteArray SimuladorRep1::respondeTemplates(const QByteArray &p)
+{
+    if (p == "GID")
+        return respostaListaTemplates(m_estado.templates);
+    const QString matricula = matriculaDoPedido(p.mid(3));
+    if (p.startsWith("VID"))
+        return respostaNumTemplates(m_estado.templates, matricula);
+    if (p.startsWith("XTL")) {
+        if (m_defeitos.templates.recusaApagar)
+            return QByteArrayLiteral("!ER");
+        m_estado.templates.porMatricula.remove(matricula);
+        return QByteArrayLiteral("!OK");
+    }
+    if (p.startsWith("BRD"))
+        return respostaRecebeBiometria(m_estado.templates, matricula);
+    if (p.startsWith("WTL")) {
+        // The go-ahead; the template data follows without a wake-up.
+        m_matriculaEnvio = matricula;
+        m_aguardaTemplate = true;
+        return QByteArrayLiteral("!");
+    }
+    return QByteArray();
+}
+
+void SimuladorRep1::recebeDadosTemplate(char byte)
+{
+    m_pedido.append(byte);
+    if (m_pedido.size() < TamanhoDadosTemplate)
+        return;
+    const QByteArray dados = m_pedido;
+    m_pedido.clear();
+    m_aguardaTemplate = false;
+    m_pedidos.append(dados);
+    Q_EMIT pedidoRecebido(dados);
+    const QByteArray modelo = modeloDosDados(dados);
+    QByteArray r;
+    if (modelo.isEmpty())
+        r = QByteArrayLiteral("!ER"); // the sum did not match: nothing stored
+    else if (!m_defeitos.templates.recusaEnvio.isEmpty())
+        r = m_defeitos.templates.recusaEnvio;
+    else
+        r = m_estado.templates.adiciona(m_matriculaEnvio, modelo);
+    ++m_trocas;
+    enviaResposta(r);
 }
 
 QByteArray SimuladorRep1::respostaStatus() const
@@ -402,7 +472,7 @@ QByteArray SimuladorRep1::responde(const QByteArray &p)
             soma = quint16(soma + quint8(c));
         return cache + char(soma >> 8) + char(soma & 0xFF);
     }
-    return QByteArray();
+    return respondeTemplates(p);
 }
 
 void SimuladorRep1::envia(const QByteArray &bytes, int atrasoMs)
@@ -461,6 +531,7 @@ void SimuladorRep1::derruba()
     m_saida.clear();
     m_pedido.clear();
     m_acordado = false;
+    m_aguardaTemplate = false;
     // TCP: the connection is closed; serial: the line falls silent.
     if (m_cliente)
         m_cliente->disconnectFromHost();
@@ -519,6 +590,19 @@ bool SimuladorRep1::carregaEstado(const QString &arquivo, QString *erro)
             marcacoes = valor.trimmed().toInt();
         else if (chave == QLatin1String("capacidademt"))
             m_estado.capacidadeMT = valor.trimmed().toInt();
+        else if (chave == QLatin1String("template")) {
+            // matrícula;768 hexadecimal digits
+            const QString m =
+                valor.section(QLatin1Char(';'), 0, 0).trimmed().rightJustified(8, QLatin1Char('0'));
+            const QByteArray t = QByteArray::fromHex(valor.section(QLatin1Char(';'), 1).trimmed().toLatin1());
+            if (t.size() != 384) {
+                if (erro)
+                    *erro = QStringLiteral("template de tamanho inválido: ") + m;
+                return false;
+            }
+            m_estado.templates.adiciona(m, t);
+        } else if (chave == QLatin1String("capacidadetemplates"))
+            m_estado.templates.capacidade = valor.toInt();
         else {
             if (erro)
                 *erro = QStringLiteral("chave desconhecida: ") + chave;

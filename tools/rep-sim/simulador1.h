@@ -14,6 +14,8 @@
 #include <QSet>
 #include <QString>
 
+#include "templatessim1.h"
+
 class QSocketNotifier;
 class QTcpServer;
 class QTcpSocket;
@@ -46,6 +48,7 @@ struct EstadoRep1
     // bytes past the last full page are the cache.
     QByteArray memoria;
     quint16 bateria = 0x0BB8;
+    TemplatesRep1 templates; // fingerprint templates (templatessim1.h)
 
     quint32 ponteiro() const { return static_cast<quint32>(memoria.size() / 512 * 512); }
     quint16 cache() const { return static_cast<quint16>(memoria.size() % 512); }
@@ -75,6 +78,11 @@ struct DefeitosRep1
     // carrying the sum of the intact page, so their check fails.
     int paginasSomaErrada = 0;
     int ritmoBps = 0; // bytes paced at this line speed (0: at once)
+    DefeitosTemplatesRep1 templates;
+    // Replies to requests delivered in batches of these sizes (the rest in one
+    // last batch), `pausaLotesMs` apart.
+    QList<int> lotes;
+    int pausaLotesMs = 0;
 };
 
 class SimuladorRep1 : public QObject
@@ -121,6 +129,10 @@ Q_SIGNALS:
 
 private:
     void recebe(const QByteArray &dados);
+    // Template requests and the template data after the go-ahead (templatessim1.h).
+    QByteArray respondeTemplates(const QByteArray &pedido);
+    void recebeDadosTemplate(char byte);
+    void enviaResposta(const QByteArray &r);
     void envia(const QByteArray &bytes, int atrasoMs);
     void escreveAgora(const QByteArray &bytes);
     void despeja();
@@ -143,6 +155,8 @@ private:
     qint64 m_bytesRitmados = 0;
 
     bool m_acordado = false;
+    QString m_matriculaEnvio; // WTL answered: the template data comes next
+    bool m_aguardaTemplate = false;
     QByteArray m_pedido;
     int m_despertares = 0;
     QList<QByteArray> m_pedidos;
