@@ -29,6 +29,8 @@ MotorV1::MotorV1(const TemporizacaoV1 &tempos, QObject *parent) : MotorREP(paren
     connect(&m_tmFinaliza, &QTimer::timeout, this, &MotorV1::tickFinaliza);
     connect(&m_pausa, &QTimer::timeout, this, &MotorV1::aoPausa);
     connect(&m_esperaLink, &QTimer::timeout, this, &MotorV1::aoEsperaLink);
+    m_tmQuietoBiometria.setSingleShot(true);
+    connect(&m_tmQuietoBiometria, &QTimer::timeout, this, &MotorV1::aoQuietoBiometria);
 
     m_socket = new QTcpSocket(this);
     connect(m_socket, &QTcpSocket::connected, this, &MotorV1::aoConectar);
@@ -313,7 +315,7 @@ QByteArray MotorV1::montaPedido(int comando) const
     case CMD_COLETACACHE:
         return QByteArrayLiteral("UPA");
     default:
-        return QByteArray();
+        return montaPedidoTemplate(comando);
     }
 }
 
@@ -346,7 +348,8 @@ void MotorV1::aoPausa()
 
 bool MotorV1::ehFluxo(int comando) const
 {
-    return comando == CMD_LEITURAMT || comando == CMD_COLETAMRP || comando == CMD_COLETACACHE;
+    return comando == CMD_LEITURAMT || comando == CMD_COLETAMRP || comando == CMD_COLETACACHE ||
+           comando == CMD_LISTATEMPLATES;
 }
 
 void MotorV1::recebe(const QByteArray &dados, bool serial)
@@ -395,6 +398,8 @@ bool MotorV1::consomeFluxo(char byte)
 {
     if (m_comando == CMD_COLETAMRP || m_comando == CMD_COLETACACHE)
         return consomeColeta(byte);
+    if (m_comando == CMD_LISTATEMPLATES)
+        return consomeListaTemplates(byte);
     if (m_comando == CMD_LEITURAMT) {
         m_linhaPendente.append(byte);
         if (m_linhaPendente.contains('\r') && m_linhaPendente.contains('\n')) {
@@ -492,6 +497,7 @@ void MotorV1::avalia()
             trataColetaCacheStatus();
         break;
     default:
+        avaliaTemplates();
         break;
     }
 }
@@ -580,6 +586,7 @@ void MotorV1::falhaLink()
 void MotorV1::iniciaFinaliza()
 {
     m_tmLimite.stop();
+    m_tmQuietoBiometria.stop();
     m_pausa.stop();
     m_esperaLink.stop();
     m_fase = Fase::Finalizando;

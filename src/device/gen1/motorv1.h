@@ -9,6 +9,7 @@
 
 #include "device/common/motor.h"
 #include "device/gen1/protocolo1.h"
+#include "device/gen1/templates1.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -47,6 +48,10 @@ struct TemporizacaoV1
     // trickle in.  Well above the longest reply's wire time (a full cache at
     // 9600 bit/s: about 70 s); a stream (the working-memory list) gets it per line.
     int limiteResposta = 120000;
+    // A receive-templates reply whose length is already whole (2 past a
+    // multiple of 384) is judged complete only after this quiet interval with
+    // no further byte: a batch may end there while more templates are coming.
+    int quietoBiometria = 250;
 };
 
 // The serial line's speed when the engine is created (bit/s).
@@ -80,6 +85,22 @@ public:
     void defineConexaoPrincipal(const QSqlDatabase &db) { m_principal = db; }
     // The cache text of the last collection, without its two trailing bytes.
     QString textoCache() const { return m_textoCache; }
+
+    // Fingerprint templates (motorv1templates.cpp).  The matrícula is the
+    // employee's device key (up to 8 digits); each operation marks itself.
+    bool ListaTemplates(const TParametrosComunicacao &p);
+    bool RecebeNumTemplates(const TParametrosComunicacao &p, const QString &matricula);
+    bool ApagaTemplates(const TParametrosComunicacao &p, const QString &matricula);
+    // Sends one template, given as its stored text (768 hexadecimal digits);
+    // the finger number does not go on the wire.
+    bool EnviaBiometria(const TParametrosComunicacao &p, const QString &matricula, int dedo,
+                        const QString &digital);
+    // Receives the matrícula's templates; the caller stores them (templatesRecebidos).
+    bool RecebeBiometria(const TParametrosComunicacao &p, const QString &matricula);
+    // What the last template operations learned; kept until the next one of the same kind.
+    const QStringList &listaTemplates() const { return m_listaTemplates; }
+    int numeroTemplates() const { return m_numeroTemplates; }
+    const QStringList &templatesRecebidos() const { return m_templatesRecebidos; }
 
     bool emConversa() const override { return m_fase != Fase::Ocioso; }
 
@@ -210,6 +231,22 @@ private:
     quint16 m_tamanhoCache = 0;
     QString m_textoCache; // cache bytes as text, one character per byte
     bool m_fasePaginas = false;
+
+    // Fingerprint templates (motorv1templates.cpp).
+    bool iniciaTemplate(const TParametrosComunicacao &p, int comando, const QString &marcador,
+                        const QString &matricula);
+    QByteArray montaPedidoTemplate(int comando) const;
+    bool consomeListaTemplates(char byte);
+    bool avaliaTemplates(); // true when the step is a template step
+    void aoQuietoBiometria();
+    void terminaBiometria();
+    QString m_matriculaTemplate;
+    QByteArray m_dadosTemplate; // template bytes and their sum, for the data step
+    v1::LeitorListaTemplates m_leitorLista;
+    QStringList m_listaTemplates;
+    int m_numeroTemplates = 0;
+    QStringList m_templatesRecebidos;
+    QTimer m_tmQuietoBiometria;
 
     QString m_legenda, m_titulo, m_situacao;
 };
