@@ -7,6 +7,7 @@
 #include "cli/relatorio.h"
 #include "cli/horatrix.h"
 #include "cli/coletatodos.h"
+#include "cli/templates.h"
 #include "data/sistema.h"
 #include "device/common/portasserial.h"
 #include "device/common/retorno.h"
@@ -57,7 +58,7 @@ bool inteiro(const QString &t, int *v)
 
 bool ehComandoDispositivo(const QString &comando)
 {
-    return comandosDispositivo().contains(comando);
+    return comandosDispositivo().contains(comando) || ehComandoTemplate(comando);
 }
 
 QString usoKelvoRep()
@@ -70,7 +71,9 @@ QString usoKelvoRep()
         "  employer-send NOME CPFCNPJ CEI LOCAL TIPO   (TIPO 0 = CNPJ, 1 = CPF)\n"
         "  employer-read\n"
         "  employee-send CODIGO MATRICULA PIS NOME ACAO   (ACAO 0 inclui, 1 altera, 2 exclui)\n"
-        "  mt-read ARQUIVO\n"
+        "  mt-read ARQUIVO\n") +
+           usoTemplates() +
+           QStringLiteral(
         "kelvo-rep [--ini ARQUIVO] [--user U --password S] COMANDO\n"
         "  db-check | db-create | db-upgrade\n"
         "  collect (--rep ID | --code CODIGOCOLETOR) [--file F] [--from DD/MM/AAAA --to DD/MM/AAAA]\n"
@@ -191,7 +194,9 @@ int executaKelvoRep(const QStringList &a, QTextStream &saida, QTextStream &erros
         {QStringLiteral("status"), {0}},        {QStringLiteral("clock"), {0, 6}},
         {QStringLiteral("employer-send"), {5}}, {QStringLiteral("employer-read"), {0}},
         {QStringLiteral("employee-send"), {5}}, {QStringLiteral("mt-read"), {1}}};
-    if (!contagens.value(comando).contains(int(args.size())))
+    const QList<int> aceitas =
+        ehComandoTemplate(comando) ? argumentosTemplate(comando) : contagens.value(comando);
+    if (!aceitas.contains(int(args.size())))
         return usoErro(erros, QStringLiteral("número de argumentos errado para ") + comando);
     int numero = 0;
     if ((comando == QLatin1String("employer-send") || comando == QLatin1String("employee-send")) &&
@@ -225,6 +230,10 @@ int executaKelvoRep(const QStringList &a, QTextStream &saida, QTextStream &erros
         motor->EnviaFuncionario(p, args[0], args[1], args[2], args[3], numero);
     } else if (comando == QLatin1String("mt-read")) {
         motor->LeituraMT(p, args[0]);
+    } else if (ehComandoTemplate(comando)) {
+        QString erro;
+        if (!iniciaComandoTemplate(comando, args, *motor, p, &erro) && !erro.isEmpty())
+            return usoErro(erros, erro);
     }
     if (motor->emConversa()) {
         QObject::connect(motor.get(), &MotorREP::terminou, QCoreApplication::instance(),
@@ -232,6 +241,7 @@ int executaKelvoRep(const QStringList &a, QTextStream &saida, QTextStream &erros
         QCoreApplication::exec();
     }
     saida << RetornoComunicacao << "\n";
+    imprimeDadosTemplate(comando, *motor, saida);
     saida.flush();
     return codigoDoRetorno(RetornoComunicacao) == 0 ? 0 : 1;
 }

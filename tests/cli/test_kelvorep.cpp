@@ -142,6 +142,29 @@ void TestKelvoRep::comandos_data()
                                     << "2;Formato de data/hora inválido";
     QTest::newRow("clock do computador")
         << QStringList{} << QStringList{"clock"} << 0 << "0;Data/Hora acertadas";
+    // Fingerprint templates (first generation).
+    const QString t1 = QString(768, QLatin1Char('A'));
+    const QString t2 = QStringLiteral("0F").repeated(384);
+    const QStringList dois{"--template", "12;" + t1, "--template", "12;" + t2};
+    QTest::newRow("templates-list") << dois << QStringList{"templates-list"} << 0
+                                    << "0;Digitais recebidas com sucesso\n00000012\n00000012";
+    QTest::newRow("templates-count") << dois << QStringList{"templates-count", "12"} << 0
+                                     << "0;Número de templates: 2";
+    QTest::newRow("templates-erase") << dois << QStringList{"templates-erase", "12"} << 0
+                                     << "0;Templates da matrícula apagadas!";
+    QTest::newRow("templates-erase recusado")
+        << QStringList{"--refuse-erase"} << QStringList{"templates-erase", "12"} << 1
+        << "26;Erro ao apagar templates da matrícula.";
+    QTest::newRow("template-send") << QStringList{} << QStringList{"template-send", "1234", t2} << 0
+                                   << "0;Biometria enviada com sucesso!";
+    QTest::newRow("template-send limite de dedos")
+        << QStringList{"--refuse-template", "FL"} << QStringList{"template-send", "1234", t2} << 1
+        << "25;Limite de dedos esgotado para essa matrícula";
+    QTest::newRow("template-send não hexadecimal")
+        << QStringList{} << QStringList{"template-send", "1234", QString(768, QLatin1Char('X'))} << 1
+        << "34;Digital inválida no banco: não é hexadecimal";
+    QTest::newRow("template-receive") << dois << QStringList{"template-receive", "12"} << 0
+                                      << "0;Biometria recebida com sucesso!\n" + t1 + "\n" + t2;
     QTest::newRow("mt-read") << QStringList{"--employee", "1;2;3;ANA"} << QStringList{"mt-read", "@mt.txt"}
                              << 0 << "0;Leitura realizada com sucesso";
 }
@@ -200,6 +223,8 @@ void TestKelvoRep::usoErrado_data()
     QTest::newRow("porta invalida") << QStringList{"--tcp", "127.0.0.1:abc", "status"};
     QTest::newRow("REP2 por TCP") << QStringList{"--tcp", "127.0.0.1:1", "--model", "REP2", "status"};
     QTest::newRow("modelo desconhecido") << QStringList{"--com", "1", "--model", "XPTO", "status"};
+    QTest::newRow("templates-count sem matrícula") << QStringList{"--tcp", "127.0.0.1:1", "templates-count"};
+    QTest::newRow("digitais no REP2") << QStringList{"--com", "1", "--model", "REP2", "templates-list"};
 }
 
 void TestKelvoRep::usoErrado()
