@@ -7,6 +7,7 @@
 #include "cli/relatorio.h"
 #include "cli/horatrix.h"
 #include "cli/coletatodos.h"
+#include "cli/digitaiscli.h"
 #include "cli/templates.h"
 #include "data/sistema.h"
 #include "device/common/portasserial.h"
@@ -84,7 +85,7 @@ QString usoKelvoRep()
         "  mail --to ENDEREÇOS --subject TEXTO [--body TEXTO] [--attach ARQUIVO]...\n"
         "  hr-detect | hr-import-afd --file ARQUIVO\n"
         "  afd-check ARQUIVO                           confere um AFD (Portaria 1510 ou 671)\n") +
-           usoColaboradores().section(QLatin1Char('\n'), 1);
+           usoColaboradores().section(QLatin1Char('\n'), 1) + usoDigitais();
 }
 
 int executaKelvoRep(const QStringList &a, QTextStream &saida, QTextStream &erros)
@@ -145,6 +146,8 @@ int executaKelvoRep(const QStringList &a, QTextStream &saida, QTextStream &erros
         return comandoHoratrix(comando, args, banco, saida, erros);
     if (comando == QLatin1String("afd-check"))
         return comandoAfdCheck(args, banco, saida, erros);
+    if (ehComandoDigitais(comando))
+        return comandoDigitais(comando, args, banco, saida, erros);
     if (!ehComandoDispositivo(comando))
         return usoErro(erros, QStringLiteral("comando desconhecido: ") + comando);
 

@@ -26,6 +26,7 @@
 #include "operations/tfenviarecebeempresa.h"
 #include "operations/reemissaoafd.h"
 #include "operations/tfcoletaafd.h"
+#include "operations/tfenviarecebedigital.h"
 #include "registers/registros.h"
 #include "registers/tfusuario.h"
 #include "reports/janelas/filtros.h"
@@ -142,6 +143,10 @@ void importacaoColaboradores(TfmMain &j, int)
 void layoutImportacao(TfmMain &j, int)
 {
     abreLayoutImportacao(&j);
+}
+void transfereDigitais(TfmMain &j, int id)
+{
+    abreEnviaRecebeDigital(&j, id);
 }
 void coleta(TfmMain &j, int id)
 {
@@ -297,6 +302,8 @@ const QList<Comando> &comandosDaJanelaPrincipal()
         comRep(Barra, {}, "Enviar/Receber Colaborador", "actEnviarReceberColaborador", colaborador,
                S::SP_FileDialogContentsView),
         comRep(Barra, {}, "Coletar AFD", "actColetarAFD", coleta, S::SP_ArrowDown),
+        comRep(Barra, {}, "Enviar/Receber digitais", "actEnviarReceberDigitais", transfereDigitais,
+               S::SP_DialogYesButton),
 
         // REP menu, top to bottom.
         comRep(MenuRep, {}, "Alterar", "actAlterar", reps),
@@ -306,6 +313,7 @@ const QList<Comando> &comandosDaJanelaPrincipal()
         comRep(MenuRep, {}, "Enviar/Receber Empresa", "actEnviarReceberEmpresa", empresa),
         comRep(MenuRep, {}, "Enviar/Receber Colaborador", "actEnviarReceberColaborador", colaborador),
         comRep(MenuRep, {}, "Coletar AFD", "actColetarAFD", coleta),
+        comRep(MenuRep, {}, "Enviar/Receber Digitais", "actEnviarReceberDigitais", transfereDigitais),
         separador(MenuRep),
         comRep(MenuRep, {}, "Diagnóstico (técnico)", "actDiagnosticoREP2", diagnostico),
         separador(MenuRep),

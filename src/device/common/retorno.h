@@ -50,6 +50,8 @@ enum CodigoRetorno : int
     // reason, so the table gives them no message.
     RetMemoriaNaoCorresponde = 31, // the device's memory does not match the stored pages
     RetVerificacaoEsgotada = 32,   // a page kept failing its check
+    RetRespostaTemplates = 33,     // a template reply no device gives (too long, no end)
+    RetDigitalInvalida = 34,       // a stored template that is not one whole template
 };
 
 // The message the program shows for a code (1 to 30); empty for 0 and any other code.

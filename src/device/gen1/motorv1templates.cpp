@@ -10,12 +10,6 @@ namespace kelvo {
 
 using namespace v1;
 
-namespace {
-// The program's own template failures; their results carry the whole reason.
-constexpr int RetRespostaTemplates = 33; // a reply no device gives (too long)
-constexpr int RetDigitalInvalida = 34;   // the stored text is not one template
-} // namespace
-
 bool MotorV1::iniciaTemplate(const TParametrosComunicacao &p, int comando, const QString &marcador,
                              const QString &matricula)
 {
@@ -28,7 +22,7 @@ bool MotorV1::iniciaTemplate(const TParametrosComunicacao &p, int comando, const
     if (comando != CMD_LISTATEMPLATES) {
         const QString recusa = verificaMatriculaTemplate(matricula);
         if (!recusa.isEmpty()) {
-            RetornoComunicacao = recusa;
+            defineRetorno(recusa);
             finalizaComunicacao();
             return true;
         }
@@ -72,7 +66,7 @@ bool MotorV1::EnviaBiometria(const TParametrosComunicacao &p, const QString &mat
         inicia();
         m_rastro.log(QStringLiteral("ComandoREP 25"));
         m_intervaloFinaliza = m_tempos.tmFinalizaCurto;
-        RetornoComunicacao = montaRetorno(RetDigitalInvalida, erro);
+        defineRetorno(montaRetorno(RetDigitalInvalida, erro));
         finalizaComunicacao();
         return true;
     }
@@ -119,15 +113,15 @@ bool MotorV1::consomeListaTemplates(char byte)
         m_rastro.protocolo(passo + QStringLiteral("digitais recebidas com sucesso: "));
         m_rastro.protocolo(QStringLiteral("      (") + m_leitorLista.ultimoTexto() + QLatin1Char(')'));
         m_listaTemplates = m_leitorLista.entradas();
-        RetornoComunicacao = QStringLiteral("0;Digitais recebidas com sucesso");
+        defineRetorno(QStringLiteral("0;Digitais recebidas com sucesso"));
         break;
     case LeitorListaTemplates::Passo::Excesso:
         // Bytes with no LF far past what any device holds: nothing is kept.
         m_rastro.protocolo(passo + QStringLiteral("lista de templates longa demais"));
         m_leitorLista.limpa();
-        RetornoComunicacao = montaRetorno(
+        defineRetorno(montaRetorno(
             RetRespostaTemplates,
-            QStringLiteral("A lista de digitais do equipamento não terminou - nada foi recebido"));
+            QStringLiteral("A lista de digitais do equipamento não terminou - nada foi recebido")));
         break;
     }
     m_tmTimeout.stop();
@@ -148,7 +142,7 @@ bool MotorV1::avaliaTemplates()
             m_rastro.protocolo(tratamento + QStringLiteral(" Número de templates: ") + digitos);
             if (ok)
                 m_numeroTemplates = n;
-            RetornoComunicacao = retornoNumTemplates(ok, n);
+            defineRetorno(retornoNumTemplates(ok, n));
             finalizaComunicacao();
         }
         return true;
@@ -157,7 +151,7 @@ bool MotorV1::avaliaTemplates()
             m_rastro.protocolo(tratamento + QStringLiteral(" Resposta: ") + QString::fromLatin1(m_resposta));
             const QString r = respostaApagaTemplates(m_resposta);
             if (!r.isEmpty()) {
-                RetornoComunicacao = r;
+                defineRetorno(r);
                 finalizaComunicacao();
             }
         }
@@ -177,7 +171,7 @@ bool MotorV1::avaliaTemplates()
             m_rastro.protocolo(tratamento + QString::fromLatin1(m_resposta));
             const QString r = respostaEnviaBiometria(m_resposta);
             if (!r.isEmpty()) {
-                RetornoComunicacao = r;
+                defineRetorno(r);
                 finalizaComunicacao();
             }
         }
@@ -189,9 +183,9 @@ bool MotorV1::avaliaTemplates()
             // Longer than ten templates: no device sends it; nothing is kept.
             m_rastro.protocolo(tratamento + QStringLiteral(" Resposta longa demais: ") +
                                QString::number(m_contagem) + QStringLiteral(" bytes"));
-            RetornoComunicacao =
-                montaRetorno(RetRespostaTemplates,
-                             QStringLiteral("O equipamento enviou mais que dez digitais - nada foi gravado"));
+            defineRetorno(montaRetorno(
+                RetRespostaTemplates,
+                QStringLiteral("O equipamento enviou mais que dez digitais - nada foi gravado")));
             finalizaComunicacao();
         } else if (respostaBiometriaCompleta(m_contagem)) {
             m_tmQuietoBiometria.start(m_tempos.quietoBiometria);
@@ -221,7 +215,7 @@ void MotorV1::terminaBiometria()
     for (int i = 0; i < m_templatesRecebidos.size(); ++i)
         m_rastro.protocolo(QStringLiteral("         Template ") + QString::number(i + 1) +
                            QStringLiteral(":  ") + m_templatesRecebidos.at(i));
-    RetornoComunicacao = QStringLiteral("0;Biometria recebida com sucesso!");
+    defineRetorno(QStringLiteral("0;Biometria recebida com sucesso!"));
     finalizaComunicacao();
 }
 
