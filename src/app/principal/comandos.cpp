@@ -313,7 +313,7 @@ const QList<Comando> &comandosDaJanelaPrincipal()
         comRep(MenuRep, {}, "Enviar/Receber Empresa", "actEnviarReceberEmpresa", empresa),
         comRep(MenuRep, {}, "Enviar/Receber Colaborador", "actEnviarReceberColaborador", colaborador),
         comRep(MenuRep, {}, "Coletar AFD", "actColetarAFD", coleta),
-        comRep(MenuRep, {}, "Enviar/Receber Digitais", "actEnviarReceberDigitais", transfereDigitais),
+        comRep(MenuRep, {}, "Enviar/Receber Digitais", "actEnviarReceberDigitaisRep", transfereDigitais),
         separador(MenuRep),
         comRep(MenuRep, {}, "Diagnóstico (técnico)", "actDiagnosticoREP2", diagnostico),
         separador(MenuRep),

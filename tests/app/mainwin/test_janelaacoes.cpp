@@ -103,9 +103,11 @@ void TestJanelaAcoes::semSelecaoTudoDesabilitado()
     QVERIFY(barra.contains(acao("actExcluir")));
     QVERIFY(barra.contains(acao("actEnviarReceberEmpresa")));
     QVERIFY(barra.contains(acao("actColetarAFD")));
+    QVERIFY(barra.contains(acao("actEnviarReceberDigitais")));
     auto todosHabilitados = [&](bool esperado) {
-        for (const char *n : {"actStatus", "actEnviarDataHora", "actExcluir", "actEnviarReceberEmpresa",
-                              "actColetarAFD", "actDiagnosticoREP2"})
+        for (const char *n :
+             {"actStatus", "actEnviarDataHora", "actExcluir", "actEnviarReceberEmpresa", "actColetarAFD",
+              "actEnviarReceberDigitais", "actEnviarReceberDigitaisRep", "actDiagnosticoREP2"})
             if (acao(n)->isEnabled() != esperado)
                 return false;
         return opcoes->isEnabled() == esperado;
@@ -216,7 +218,8 @@ void TestJanelaAcoes::entradasPresentes()
     const QMenu *menuRep = m_janela->findChild<QMenu *>("mnRep");
     QCOMPARE(textos(menuRep),
              (QStringList{"Alterar", "Excluir", "Status do REP", "Enviar data/hora", "Enviar/Receber Empresa",
-                          "Enviar/Receber Colaborador", "Coletar AFD", "Diagnóstico (técnico)", "Exibir"}));
+                          "Enviar/Receber Colaborador", "Coletar AFD", "Enviar/Receber Digitais",
+                          "Diagnóstico (técnico)", "Exibir"}));
     QVERIFY(m_janela->findChild<QAction *>("actAlterarEquipamento"));
     // Relatórios stands before Ajuda; the manual ships beside the program.
     QStringList menus;
