@@ -9,7 +9,7 @@
 #include "integration/colaboradores/arquivoskelvo.h"
 #include "integration/colaboradores/importacao.h"
 #include "integration/colaboradores/roster.h"
-#include "operations/coletaafd.h" // criaMotorPorModelo
+#include "operations/conversarep.h" // criaMotorPorModelo
 
 #include <QEventLoop>
 #include <QFileInfo>

@@ -1,82 +1,54 @@
 #include "integration/colaboradores/fluxocolaboradores.h"
 
+#include "data/dataset.h"
 #include "data/dmdados.h"
 #include "data/interacao.h"
 #include "data/sistema.h"
 #include "device/common/retorno.h"
 
 #include <QFile>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTimer>
 
 namespace kelvo {
 
 namespace {
-const QString kModeloV1 = QStringLiteral("REP");
-const QString kModeloV2 = QStringLiteral("REP2");
-
-// Characters 31 to 47 of a status result: the connected device's REP number.
-QString numeroDoStatus(const QString &retorno)
-{
-    return retorno.mid(30, 17);
-}
-
-QString mensagemOutroColetor(const QString &numero)
-{
-    return QStringLiteral(
-               "O coletor selecionado é diferente do que está ligado.\rCódigo do REP ligado a serial: ") +
-           numero;
-}
-
 const QString kOcupado = QStringLiteral("O equipamento está ocupado com outra comunicação.");
 } // namespace
 
 FluxoColaboradores::FluxoColaboradores(FabricaMotorColaboradores fabrica, QObject *parent)
-    : QObject(parent), m_fabrica(std::move(fabrica)), m_pasta(PastaPrograma())
+    : QObject(parent), m_conversa(new ConversaREP(this)), m_pasta(PastaPrograma())
 {
+    if (fabrica)
+        m_conversa->defineFabrica(std::move(fabrica));
+    connect(m_conversa, &ConversaREP::motorCriado, this, &FluxoColaboradores::motorCriado);
+    connect(m_conversa, &ConversaREP::concluida, this, &FluxoColaboradores::aoConcluirConversa);
 }
 
 FluxoColaboradores::~FluxoColaboradores()
 {
-    if (m_motor)
-        delete m_motor.data();
     if (!m_arquivoLista.isEmpty())
         QFile::remove(m_arquivoLista);
 }
 
 bool FluxoColaboradores::carregaColetor(const QString &codigocoletor)
 {
-    TdmDados &dm = dmDados();
-    QSqlQuery q(dm.ConexaoBD());
-    q.prepare(QStringLiteral("select * from tbcoletor where codigocoletor = :pcodigocoletor"));
-    q.bindValue(QStringLiteral(":pcodigocoletor"), codigocoletor.trimmed());
-    if (!q.exec()) {
-        erro(q.lastError().text());
+    Dataset ds(QStringLiteral("qyColetorColaboradores"));
+    ds.defineSql(QStringLiteral("select * from tbcoletor where codigocoletor = :pcodigocoletor"));
+    if (!ds.abre({{QStringLiteral("pcodigocoletor"), codigocoletor.trimmed()}})) {
+        erro(ds.erro());
         return false;
     }
-    if (!q.next()) {
+    if (ds.vazio()) {
         informa(QStringLiteral("REP não cadastrado: ") + codigocoletor.trimmed());
         return false;
     }
-    const QSqlRecord r = q.record();
-    ColetorColaboradores c;
-    c.idcoletor = r.value(QStringLiteral("idcoletor")).toInt();
-    c.codigocoletor = r.value(QStringLiteral("codigocoletor")).toString().trimmed();
-    c.descricao = r.value(QStringLiteral("descricao")).toString().trimmed();
-    c.modelocoletor = r.value(QStringLiteral("modelocoletor")).toString().trimmed().toUpper();
-    c.idempresa = r.value(QStringLiteral("idempresa")).toInt();
-    // The new generation works over the serial line only.
-    c.parametros = c.modelocoletor == kModeloV2
-                       ? parametrosSerial(r.value(QStringLiteral("portaserial")).toInt())
-                       : preencheParametros(r);
+    const ColetorREP c = coletorDoRegistro(ds);
     if (c.idempresa == 0) {
         informa(QStringLiteral("Receba a empresa deste coletor, antes de continuar"));
         return false;
     }
-    if (c.modelocoletor != kModeloV1 && c.modelocoletor != kModeloV2) {
-        informa(QStringLiteral("A comunicação com REP do modelo \"") + c.modelocoletor +
+    if (geracaoDoModelo(c.modelocoletor) == 0) {
+        informa(QStringLiteral("A comunicação com REP do modelo \"") + c.modelocoletor.trimmed() +
                 QStringLiteral("\" não está disponível nesta versão."));
         return false;
     }
@@ -99,70 +71,65 @@ bool FluxoColaboradores::receber()
 
 bool FluxoColaboradores::inicia(Acao acao)
 {
-    if (m_etapa != Etapa::Parado || m_coletor.idcoletor == 0)
-        return false;
-    m_motor = m_fabrica ? m_fabrica(m_coletor.modelocoletor, this) : nullptr;
-    if (!m_motor)
+    if (m_etapa != Etapa::Parado || m_coletor.idcoletor == 0 || m_conversa->emAndamento())
         return false;
     m_resultado = Resultado();
     m_resultado.acao = acao;
     m_indice = -1;
-    connect(m_motor, &MotorREP::terminou, this, &FluxoColaboradores::aoTerminarMotor, Qt::QueuedConnection);
-    Q_EMIT motorCriado(m_motor);
-    m_etapa = Etapa::Status;
-    RetornoComunicacao.clear();
-    if (!m_motor->Status(m_coletor.parametros))
-        QTimer::singleShot(0, this, [this] { falha(kOcupado); });
-    return true;
-}
-
-void FluxoColaboradores::aoTerminarMotor()
-{
-    switch (m_etapa) {
-    case Etapa::Status:
-        aposStatus();
-        break;
-    case Etapa::Envio:
-        aposEnvio();
-        break;
-    case Etapa::Leitura:
-        aposLeitura();
-        break;
-    case Etapa::Parado:
-        break;
-    }
-}
-
-void FluxoColaboradores::aposStatus()
-{
-    const QString r = RetornoComunicacao;
-    m_resultado.retorno = r;
-    if (!retornoSucesso(r)) {
-        falha(MensagemRetorno(r));
-        return;
-    }
-    const QString numero = numeroDoStatus(r);
-    if (numero.trimmed() != m_coletor.codigocoletor) {
-        falha(mensagemOutroColetor(numero), true);
-        return;
-    }
-    m_resultado.conectou = true;
-    if (m_resultado.acao == Acao::Enviar) {
+    // The status and the REP-number check come first, once per action.
+    m_conversa->defineVerificaStatus(true);
+    if (acao == Acao::Enviar) {
         m_etapa = Etapa::Envio;
         enviaProximo();
-        return;
+        return true;
     }
     m_arquivoLista = reservaArquivoListaREP(m_pasta);
-    if (m_arquivoLista.isEmpty()) {
-        falha(
-            QStringLiteral("Não foi possível criar o arquivo da lista de colaboradores do REP na pasta \"") +
-            m_pasta + QStringLiteral("\"."));
-        return;
-    }
     m_etapa = Etapa::Leitura;
-    RetornoComunicacao.clear();
-    if (!m_motor->LeituraMT(m_coletor.parametros, m_arquivoLista))
+    if (m_arquivoLista.isEmpty()) {
+        // Nothing can be read into a list that cannot be written: the action
+        // ends with the message, as any failure of the run does.
+        const QString mensagem =
+            QStringLiteral("Não foi possível criar o arquivo da lista de colaboradores do REP na pasta \"") +
+            m_pasta + QStringLiteral("\".");
+        QTimer::singleShot(0, this, [this, mensagem] { falha(mensagem); });
+        return true;
+    }
+    const QString arquivo = m_arquivoLista;
+    return m_conversa->inicia(m_coletor, [arquivo](MotorREP &m, const TParametrosComunicacao &p) {
+        return m.LeituraMT(p, arquivo);
+    });
+}
+
+void FluxoColaboradores::aoConcluirConversa()
+{
+    if (m_etapa == Etapa::Envio)
+        aposEnvio();
+    else if (m_etapa == Etapa::Leitura)
+        aposLeitura();
+}
+
+// The status step decided: the status failed, another device is on the line,
+// or the engine would not start.  True when it did (message shown, flow over).
+bool FluxoColaboradores::falhouAntesDaOperacao()
+{
+    const ResultadoConversa &r = m_conversa->resultado();
+    m_resultado.retorno = r.retorno;
+    switch (r.situacao) {
+    case ResultadoConversa::Situacao::FalhaStatus:
+        falha(MensagemRetorno(r.retorno));
+        return true;
+    case ResultadoConversa::Situacao::ColetorDiferente:
+        falha(mensagemColetorDiferente(r.numeroSerie, true), true);
+        return true;
+    case ResultadoConversa::Situacao::Ocupado:
+    case ResultadoConversa::Situacao::ModeloDesconhecido:
+    case ResultadoConversa::Situacao::NaoIniciada:
         falha(kOcupado);
+        return true;
+    default:
+        m_resultado.conectou = true;
+        return false;
+    }
 }
 
 void FluxoColaboradores::enviaProximo()
@@ -172,20 +139,26 @@ void FluxoColaboradores::enviaProximo()
         conclui(m_resultado.falhas == 0);
         return;
     }
-    const ItemEnvioColaborador &c = m_itens.at(m_indice);
+    const ItemEnvioColaborador c = m_itens.at(m_indice);
     Q_EMIT itemIniciado(m_indice, m_itens.size());
-    RetornoComunicacao.clear();
     // The device's badge number is the proximity card number.
-    if (!m_motor->EnviaFuncionario(m_coletor.parametros, c.codigo, c.proximidade, c.pis, c.nome, c.acao))
+    const bool iniciou = m_conversa->inicia(m_coletor, [c](MotorREP &m, const TParametrosComunicacao &p) {
+        return m.EnviaFuncionario(p, c.codigo, c.proximidade, c.pis, c.nome, c.acao);
+    });
+    if (!iniciou)
         falha(kOcupado);
 }
 
 void FluxoColaboradores::aposEnvio()
 {
-    const QString r = RetornoComunicacao;
-    m_resultado.retorno = r;
+    if (m_indice == 0 && falhouAntesDaOperacao())
+        return;
+    // The status was read once: the next employees go straight to the device.
+    m_conversa->defineVerificaStatus(false);
+    const ResultadoConversa &r = m_conversa->resultado();
+    m_resultado.retorno = r.retorno;
     const ItemEnvioColaborador &c = m_itens.at(m_indice);
-    bool ok = retornoSucesso(r);
+    const bool ok = retornoSucesso(r.retorno);
     if (ok) {
         ++m_resultado.enviados;
         // A database failure was shown; the device holds the employee all the same.
@@ -193,18 +166,22 @@ void FluxoColaboradores::aposEnvio()
     } else {
         ++m_resultado.falhas;
     }
-    Q_EMIT itemConcluido(m_indice, ok, r);
+    Q_EMIT itemConcluido(m_indice, ok, r.retorno);
     enviaProximo();
 }
 
 void FluxoColaboradores::aposLeitura()
 {
-    const QString r = RetornoComunicacao;
+    if (falhouAntesDaOperacao())
+        return;
+    const QString r = m_conversa->resultado().retorno;
     m_resultado.retorno = r;
     if (!retornoSucesso(r)) {
         falha(MensagemRetorno(r));
         return;
     }
+    // The device part is over: the exchange window closes before the roster work.
+    Q_EMIT conversaEncerrada();
     QFile f(m_arquivoLista);
     if (!f.open(QIODevice::ReadOnly)) {
         falha(QStringLiteral("A lista de colaboradores do REP não pôde ser lida (") + f.errorString() +
@@ -238,6 +215,8 @@ void FluxoColaboradores::aposLeitura()
 void FluxoColaboradores::falha(const QString &mensagem, bool comoAviso)
 {
     m_resultado.mensagem = mensagem;
+    // The exchange window closes before the message.
+    Q_EMIT conversaEncerrada();
     if (comoAviso)
         avisa(mensagem);
     else
@@ -253,11 +232,7 @@ void FluxoColaboradores::conclui(bool sucesso)
         QFile::remove(m_arquivoLista);
         m_arquivoLista.clear();
     }
-    if (m_motor) {
-        m_motor->disconnect(this);
-        m_motor->deleteLater();
-        m_motor = nullptr;
-    }
+    Q_EMIT conversaEncerrada();
     Q_EMIT concluida();
 }
 

@@ -7,9 +7,10 @@
 //     fluxo.enviar(itens);      // or fluxo.receber()
 //     ... the event loop runs ... -> concluida(); resultado() tells how it ended.
 //
-// Both actions first read the device's status: a failure shows its message, a
-// device whose REP number differs from the REP's code gets the warning and
-// nothing is sent or received.
+// Both actions run on the conversation runner (ConversaREP): the device's
+// status first (a failure shows its message; a device whose REP number
+// differs from the REP's code gets the warning and nothing is sent or
+// received), then the operations, each employee on a conversation of its own.
 //
 // Enviar: one EnviaFuncionario per item in order; a failure marks only that
 // item, a success updates the roster (registraEnvio).
@@ -20,8 +21,8 @@
 // The file is deleted afterwards.
 
 #include "device/common/motor.h"
-#include "device/common/parametros.h"
 #include "integration/colaboradores/roster.h"
+#include "operations/conversarep.h"
 
 #include <QList>
 #include <QObject>
@@ -33,18 +34,9 @@ namespace kelvo {
 
 class TdmDados;
 
-// The engine of a model ("REP", "REP2"); nullptr for any other model.
-using FabricaMotorColaboradores = std::function<MotorREP *(const QString &modelo, QObject *parent)>;
-
-struct ColetorColaboradores
-{
-    int idcoletor = 0;
-    QString codigocoletor;
-    QString descricao;
-    QString modelocoletor; // "REP" or "REP2" (upper case), else as stored
-    int idempresa = 0;
-    TParametrosComunicacao parametros;
-};
+// The engine of a model ("REP", "REP2"); the runner's factory.
+using FabricaMotorColaboradores = FabricaMotor;
+using ColetorColaboradores = ColetorREP;
 
 struct ItemEnvioColaborador
 {
@@ -93,7 +85,7 @@ public:
     bool receber();
     bool emAndamento() const { return m_etapa != Etapa::Parado; }
     const Resultado &resultado() const { return m_resultado; }
-    MotorREP *motor() const { return m_motor; }
+    MotorREP *motor() const { return m_conversa->motor(); }
 
     // Where the device list file of Receber is written (default: the program folder).
     void definePastaTrabalho(const QString &pasta) { m_pasta = pasta; }
@@ -101,6 +93,9 @@ public:
 
 Q_SIGNALS:
     void motorCriado(kelvo::MotorREP *motor);
+    // The whole action's device part is over (before `concluida`), so an
+    // exchange window closes before the flow's messages.
+    void conversaEncerrada();
     void itemIniciado(int indice, int total); // Enviar: before each send
     void itemConcluido(int indice, bool ok, const QString &retorno);
     void verificando(int linha, int total); // Receber: applying the list
@@ -110,27 +105,25 @@ private:
     enum class Etapa
     {
         Parado,
-        Status,
         Envio,
         Leitura
     };
 
     bool inicia(Acao acao);
-    void aoTerminarMotor();
-    void aposStatus();
+    void aoConcluirConversa();
+    bool falhouAntesDaOperacao();
     void enviaProximo();
     void aposEnvio();
     void aposLeitura();
     void falha(const QString &mensagem, bool comoAviso = false);
     void conclui(bool sucesso);
 
-    FabricaMotorColaboradores m_fabrica;
+    ConversaREP *m_conversa;
     ColetorColaboradores m_coletor;
     QString m_pasta;
     QString m_arquivoLista;
     QList<ItemEnvioColaborador> m_itens;
     int m_indice = -1;
-    QPointer<MotorREP> m_motor;
     Etapa m_etapa = Etapa::Parado;
     Resultado m_resultado;
 };

@@ -6,6 +6,7 @@
 #include "data/dataset.h"
 #include "data/dmdados.h"
 #include "data/interacao.h"
+#include "device/janela/janelacomunicacao.h"
 #include "integration/colaboradores/janelas/listamarcada.h"
 #include "integration/colaboradores/janelas/tfenviarecebecolaborador.h"
 #include "integration/colaboradores/janelas/tfmimportacolab.h"
@@ -26,6 +27,7 @@
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 using namespace kelvo;
@@ -168,14 +170,26 @@ void TestJanelasColab::transferenciaEnviaEMarca()
 
     m_g.respostas = {true};
     w.lvFuncs->defineMarcada(2, false);
-    w.enviar();
-    QVERIFY(w.emConversa());
-    QVERIFY(w.pnAguarde->isVisible());
-    QCOMPARE(w.pbProgresso->maximum(), 2);
-    // Esc while the device talks: the window stays.
-    QTest::keyClick(&w, Qt::Key_Escape);
-    QVERIFY(w.isVisible());
+    // While the device talks: the exchange window over the transfer window,
+    // the waiting panel counting, and Esc refused by both.
+    bool durante = false, aguarde = false, ficou = false;
+    int maximo = 0;
+    QTimer::singleShot(0, &w, [&] {
+        durante = w.emConversa();
+        aguarde = w.pnAguarde->isVisible();
+        maximo = w.pbProgresso->maximum();
+        if (auto *j = w.findChild<JanelaComunicacao *>(); j && j->isVisible()) {
+            QTest::keyClick(j, Qt::Key_Escape);
+            ficou = j->isVisible();
+        }
+    });
+    w.enviar(); // returns when the exchange window has closed
     QTRY_VERIFY_WITH_TIMEOUT(!w.emConversa(), 30000);
+    QVERIFY(durante);
+    QVERIFY(aguarde);
+    QCOMPARE(maximo, 2);
+    QVERIFY(ficou);
+    QVERIFY(w.isVisible());
     QVERIFY(!w.pnAguarde->isVisible());
     QCOMPARE(w.lvFuncs->imagem(0), 2);
     QCOMPARE(w.lvFuncs->imagem(1), 2);

@@ -6,10 +6,11 @@
 #include "data/pesquisa.h"
 #include "data/sistema.h"
 #include "device/common/retorno.h"
+#include "device/janela/janelacomunicacao.h"
 #include "integration/colaboradores/arquivoskelvo.h"
 #include "integration/colaboradores/importacao.h"
 #include "integration/colaboradores/janelas/listamarcada.h"
-#include "operations/coletaafd.h" // criaMotorPorModelo
+#include "operations/conversarep.h"
 #include "registers/cabecalho.h"
 #include "registers/tfpesquisa.h"
 
@@ -302,7 +303,9 @@ void TfEnviaRecebeColaborador::enviar()
     if (!m_fluxo->enviar(itens)) {
         ocupado(false);
         mostraAguarde(false);
+        return;
     }
+    mostraConversa(*m_fluxo, this);
 }
 
 void TfEnviaRecebeColaborador::receber()
@@ -326,7 +329,9 @@ void TfEnviaRecebeColaborador::receber()
     if (!m_fluxo->receber()) {
         ocupado(false);
         mostraAguarde(false);
+        return;
     }
+    mostraConversa(*m_fluxo, this);
 }
 
 void TfEnviaRecebeColaborador::aoConcluir()
