@@ -1,5 +1,6 @@
 #include "operations/coletaafd.h"
 
+#include "afdcheck/confereafd.h"
 #include "data/dmdados.h"
 #include "data/interacao.h"
 #include "data/sistema.h"
@@ -205,12 +206,13 @@ void FluxoColetaAFD::aposColeta()
 
     // The kept copy: appended, never loaded.
     bool comRegistros = true;
+    QByteArray bytes;
     QFile f(m_arquivo);
     if (!f.open(QIODevice::ReadOnly)) {
         informa(QStringLiteral("Não foi possível gerar o arquivo de backup da coleta do AFD. Mensagem: ") +
                 f.errorString());
     } else {
-        const QByteArray bytes = f.readAll();
+        bytes = f.readAll();
         f.close();
         if (bytes.isEmpty()) {
             comRegistros = false;
@@ -228,6 +230,11 @@ void FluxoColetaAFD::aposColeta()
         m_resultado.situacao = ResultadoColetaAFD::Situacao::ComRegistros;
         m_resultado.mensagem = QStringLiteral("Coleta realizada com sucesso!");
         informa(m_resultado.mensagem);
+        // Records the layout refuses get a short warning; the file stays as
+        // the device sent it (it is the legal evidence).
+        m_resultado.avisoConferencia = avisoConferenciaColeta(confereAFD(bytes));
+        if (!m_resultado.avisoConferencia.isEmpty())
+            avisa(m_resultado.avisoConferencia);
         if (abreArquivo &&
             ArquivoConfig().leBooleano(QStringLiteral("CONFIG"), QStringLiteral("VERAFD"), true))
             abreArquivo(m_arquivo);

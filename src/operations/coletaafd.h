@@ -56,7 +56,8 @@ struct ResultadoColetaAFD
     QString mensagem; // the last message shown to the user
     QString arquivo;
     int idlogcoleta = 0;
-    int idbackupafd = 0; // 0 when no copy was kept
+    int idbackupafd = 0;      // 0 when no copy was kept
+    QString avisoConferencia; // the warning on records the layout refuses (empty: none)
     bool sucesso() const { return situacao == Situacao::ComRegistros || situacao == Situacao::SemRegistros; }
 };
 

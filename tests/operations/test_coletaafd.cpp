@@ -51,7 +51,7 @@ QString nsr(int n)
 }
 QString reg3(int n, const QString &data, const QString &hora = QStringLiteral("0800"))
 {
-    return nsr(n) + QStringLiteral("3") + data + hora + QStringLiteral("012345678901") +
+    return nsr(n) + QStringLiteral("3") + data + hora + QStringLiteral("012345678900") +
            QStringLiteral("\r\n");
 }
 
@@ -186,6 +186,10 @@ private Q_SLOTS:
     void nomeDigitadoGanhaExtensao();
     void acaoDaJanelaPrincipal();
     void registroInacabadoNoFimDaMemoria();
+    void entregaAoRHAposColeta_data();
+    void entregaAoRHAposColeta();
+    void conferenciaAposColeta_data();
+    void conferenciaAposColeta();
     void comandoCollect_data();
     void comandoCollect();
     void comandoCollectExecuta();
@@ -735,6 +739,72 @@ void TesteColetaAFD::registroInacabadoNoFimDaMemoria()
     QCOMPARE(linhas("tbafd"), 31);
     QCOMPARE(valor(m_banco->conexao(false), "select conteudo from tbafd where nsr = '000000030'").toString(),
              inteiro.trimmed());
+}
+
+void TesteColetaAFD::entregaAoRHAposColeta_data()
+{
+    QTest::addColumn<int>("nivel");
+    QTest::addColumn<bool>("pergunta");
+    QTest::newRow("1: pergunta") << 1 << true;
+    QTest::newRow("2: nada") << 2 << false;
+}
+
+// The HR hand-over still follows a collection with records (level 1 asks
+// first; answered No it stops there, so no HR database is touched).
+void TesteColetaAFD::entregaAoRHAposColeta()
+{
+    QFETCH(int, nivel);
+    QFETCH(bool, pergunta);
+    ArquivoConfig().escreveInteiro("INTEGRA", "NIVEL", nivel);
+    m_gravada.respostas = {false};
+    for (int n = 1; n <= 3; ++n)
+        m_disp.memoria += reg3(n, "10012024");
+    const ResultadoColetaAFD r = coleta(m_rep, m_pasta->arquivo("AFDrh.txt"));
+    ArquivoConfig().escreveInteiro("INTEGRA", "NIVEL", 2);
+    QCOMPARE(r.situacao, ResultadoColetaAFD::Situacao::ComRegistros);
+    QCOMPARE(m_gravada.textos().first(), QStringLiteral("Coleta realizada com sucesso!"));
+    int perguntas = 0;
+    for (const auto &m : m_gravada.mensagens)
+        perguntas += m.pergunta;
+    QCOMPARE(perguntas, pergunta ? 1 : 0);
+    if (pergunta)
+        QVERIFY(m_gravada.ultima().contains("Horatrix"));
+}
+
+void TesteColetaAFD::conferenciaAposColeta_data()
+{
+    QTest::addColumn<QString>("ruim");
+    QTest::addColumn<int>("linhaRuim");
+    QTest::newRow("limpo") << QString() << 0;
+    // A PIS whose check digit is wrong: the layout refuses the record.
+    QTest::newRow("pis invalido") << nsr(6) + "3" + "10012024" + "0800" + "012345678901" + "\r\n" << 7;
+}
+
+void TesteColetaAFD::conferenciaAposColeta()
+{
+    QFETCH(QString, ruim);
+    QFETCH(int, linhaRuim);
+    for (int n = 1; n <= 5; ++n)
+        m_disp.memoria += reg3(n, "10012024");
+    m_disp.memoria += ruim;
+    const QString arquivo = m_pasta->arquivo("AFDconf.txt");
+    const ResultadoColetaAFD r = coleta(m_rep, arquivo);
+    QCOMPARE(r.situacao, ResultadoColetaAFD::Situacao::ComRegistros);
+    QVERIFY(m_gravada.textos().contains("Coleta realizada com sucesso!"));
+    if (ruim.isEmpty()) {
+        QCOMPARE(m_gravada.ultima(), QStringLiteral("Coleta realizada com sucesso!"));
+        QVERIFY(r.avisoConferencia.isEmpty());
+        return;
+    }
+    // The warning follows the success, as a warning; the file keeps the record as sent.
+    QCOMPARE(m_gravada.textos().size(), 2);
+    QCOMPARE(m_gravada.ultima(), r.avisoConferencia);
+    QCOMPARE(m_gravada.mensagens.last().icone, Icone::Aviso);
+    QVERIFY2(r.avisoConferencia.startsWith("O AFD coletado tem 1 erro(s)"), qPrintable(r.avisoConferencia));
+    QVERIFY2(r.avisoConferencia.contains(QStringLiteral("linha %1").arg(linhaRuim)),
+             qPrintable(r.avisoConferencia));
+    QVERIFY(lido(arquivo).contains(ruim.toLatin1()));
+    QCOMPARE(m_abertos, QStringList{arquivo});
 }
 
 void TesteColetaAFD::comandoCollect_data()

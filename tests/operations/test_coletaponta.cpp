@@ -511,7 +511,8 @@ void TesteColetaPonta::filtroPorPeriodo()
     }
     QVERIFY2(r.situacao == ResultadoColetaAFD::Situacao::ComRegistros,
              qPrintable(m_gravada.textos().join(" | ")));
-    QCOMPARE(m_gravada.ultima(), QStringLiteral("Coleta realizada com sucesso!"));
+    // The simulator's employer CNPJ fails its check digit: the checker's warning follows.
+    QVERIFY(m_gravada.textos().contains(QStringLiteral("Coleta realizada com sucesso!")));
     confereArquivo(lido(arquivo), esperadas, trailerDe(esperadas));
     for (const QString &l : esperadas) {
         const QDate dia = QDate::fromString(l.mid(10, 8), QStringLiteral("ddMMyyyy"));

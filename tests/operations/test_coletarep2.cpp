@@ -187,7 +187,8 @@ void TesteColetaRep2::coletaDuasVezes()
     QVERIFY2(r.situacao == ResultadoColetaAFD::Situacao::ComRegistros,
              qPrintable(m_gravada.textos().join(" | ")));
     QCOMPARE(r.retorno, QStringLiteral("0;AFD gerado com sucesso"));
-    QCOMPARE(m_gravada.ultima(), QStringLiteral("Coleta realizada com sucesso!"));
+    // The simulator's employer CNPJ fails its check digit: the checker's warning follows.
+    QVERIFY(m_gravada.textos().contains(QStringLiteral("Coleta realizada com sucesso!")));
     QCOMPARE(lido(a1).count("\r\n"), 42);
     QCOMPARE(conta("select count(*) from tbafd"), 40);
     QCOMPARE(conta("select count(*) from tbmemoriarep"), 2);
