@@ -18,10 +18,7 @@ int comandoAfdCheck(const QStringList &argumentos, const OpcoesBanco &banco, QTe
         erros << "uso: kelvo-rep [--ini ARQUIVO] [--user U --password S] afd-check ARQUIVO" << Qt::endl;
         return 2;
     }
-    if (!banco.ini.isEmpty()) {
-        definirPastaPrograma(QFileInfo(banco.ini).absolutePath());
-        abrirArquivoConfig(QFileInfo(banco.ini).absoluteFilePath());
-    }
+    usaPastaDoIni(banco);
     // The registers are consulted only where a settings file names the
     // database; a file is checked all the same without one.
     CadastroAFD cadastro;

@@ -7,9 +7,26 @@
 #include "data/interacao.h"
 #include "data/sistema.h"
 
+#include <QFileInfo>
 #include <QSqlDatabase>
 
 namespace kelvo::cli {
+
+void usaPastaDoIni(const OpcoesBanco &opcoes)
+{
+    if (opcoes.ini.isEmpty())
+        return;
+    definirPastaPrograma(QFileInfo(opcoes.ini).absolutePath());
+    abrirArquivoConfig(QFileInfo(opcoes.ini).absoluteFilePath());
+}
+
+void preparaConfigBanco(const OpcoesBanco &opcoes)
+{
+    usaPastaDoIni(opcoes);
+    leConfigBanco();
+    configBanco().usuarioLogin = opcoes.usuario;
+    configBanco().senhaLogin = opcoes.senha;
+}
 
 namespace {
 

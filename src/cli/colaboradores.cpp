@@ -295,14 +295,7 @@ int comandoColaboradores(const QString &comando, const QStringList &argumentos, 
         erros << e << Qt::endl << usoColaboradores();
         return 2;
     }
-    if (!banco.ini.isEmpty()) {
-        // Work files go beside the settings file given.
-        definirPastaPrograma(QFileInfo(banco.ini).absolutePath());
-        abrirArquivoConfig(QFileInfo(banco.ini).absoluteFilePath());
-    }
-    leConfigBanco();
-    configBanco().usuarioLogin = banco.usuario;
-    configBanco().senhaLogin = banco.senha;
+    preparaConfigBanco(banco);
     TdmDados dm;
     dm.aposConectar = [] { AtualizaBanco(); };
     ErroBanco erro;

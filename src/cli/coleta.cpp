@@ -157,14 +157,7 @@ int comandoColeta(const QStringList &argumentos, const OpcoesBanco &banco, QText
         erros << e << Qt::endl << usoColeta() << Qt::endl;
         return 2;
     }
-    if (!banco.ini.isEmpty()) {
-        // Work files and the default AFD folder go beside the settings file given.
-        definirPastaPrograma(QFileInfo(banco.ini).absolutePath());
-        abrirArquivoConfig(QFileInfo(banco.ini).absoluteFilePath());
-    }
-    leConfigBanco();
-    configBanco().usuarioLogin = banco.usuario;
-    configBanco().senhaLogin = banco.senha;
+    preparaConfigBanco(banco);
     TdmDados dm;
     // Every opening of the main connection brings the schema up to date.
     dm.aposConectar = [] { AtualizaBanco(); };

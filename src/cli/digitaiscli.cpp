@@ -187,13 +187,7 @@ int executaDigitais(const QString &comando, const QStringList &a, QTextStream &s
 int comandoDigitais(const QString &comando, const QStringList &argumentos, const OpcoesBanco &banco,
                     QTextStream &saida, QTextStream &erros)
 {
-    if (!banco.ini.isEmpty()) {
-        definirPastaPrograma(QFileInfo(banco.ini).absolutePath());
-        abrirArquivoConfig(QFileInfo(banco.ini).absoluteFilePath());
-    }
-    leConfigBanco();
-    configBanco().usuarioLogin = banco.usuario;
-    configBanco().senhaLogin = banco.senha;
+    preparaConfigBanco(banco);
     InteracaoGravada silenciosa;
     silenciosa.ecoar = true;
     InteracaoNoEscopo escopo(&silenciosa);

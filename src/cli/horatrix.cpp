@@ -135,14 +135,7 @@ int comandoHoratrix(const QString &comando, const QStringList &argumentos, const
         erros << "uso: kelvo-rep hr-detect" << Qt::endl;
         return 2;
     }
-    if (!banco.ini.isEmpty()) {
-        // logintegra.txt goes beside the settings file given.
-        definirPastaPrograma(QFileInfo(banco.ini).absolutePath());
-        abrirArquivoConfig(QFileInfo(banco.ini).absoluteFilePath());
-    }
-    leConfigBanco();
-    configBanco().usuarioLogin = banco.usuario;
-    configBanco().senhaLogin = banco.senha;
+    preparaConfigBanco(banco);
     TdmDados dm;
     dm.aposConectar = [] { AtualizaBanco(); };
     InteracaoHoratrix interacao(saida);

@@ -66,11 +66,7 @@ int uso(QTextStream &erros, const QString &motivo)
 
 void abreConfiguracao(const OpcoesBanco &banco)
 {
-    if (!banco.ini.isEmpty()) {
-        // The PDF's default folder and cfgmail.cfg are beside the settings file given.
-        definirPastaPrograma(QFileInfo(banco.ini).absolutePath());
-        abrirArquivoConfig(QFileInfo(banco.ini).absoluteFilePath());
-    }
+    usaPastaDoIni(banco);
 }
 
 int relatorio(const QStringList &a, const OpcoesBanco &banco, QTextStream &saida, QTextStream &erros)

@@ -9,14 +9,16 @@ keeps it, one dismissed, one inactive, and one person with a day and an
 evening registration.  Company 2 ("emp002") has a punctuated CNPJ and a few
 employees of its own.  Its output goes to the mariadb client.
 """
-import importlib.util
+import importlib.machinery
 import os
 import sys
+import types
 
 aqui = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("estado", os.path.join(aqui, "gera-estado-demo.py"))
-estado = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(estado)
+# The state generator's file name has hyphens, so it is loaded by path.
+_carregador = importlib.machinery.SourceFileLoader("estado", os.path.join(aqui, "gera-estado-demo.py"))
+estado = types.ModuleType(_carregador.name)
+_carregador.exec_module(estado)
 
 
 def pis_pontuado(pis11):
