@@ -3,6 +3,7 @@
 #include "data/interacao.h"
 #include "data/sistema.h"
 #include "device/common/retorno.h"
+#include "device/gen2/protocolo2.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,6 +21,20 @@
 #include <QVBoxLayout>
 
 namespace kelvo {
+
+namespace {
+
+// A typed field the command cannot take: its message, and the command is not
+// started.  The engine checks again but never opens a window itself.
+bool recusa(const QString &texto)
+{
+    if (texto.isEmpty())
+        return false;
+    erro(texto);
+    return true;
+}
+
+} // namespace
 
 TfREP2Diagnostico::TfREP2Diagnostico(const TParametrosComunicacao &p, QWidget *parent,
                                      const TemposREP2 &tempos)
@@ -96,9 +111,18 @@ TfREP2Diagnostico::TfREP2Diagnostico(const TParametrosComunicacao &p, QWidget *p
         novoBotao(QStringLiteral("btLeituraMT"), QStringLiteral("Ler memória de trabalho"),
                   [this] { return m_motor->LeituraMTManutencao(m_p); }),
         novoBotao(QStringLiteral("btSenha"), QStringLiteral("Enviar Senha"),
-                  [this] { return m_motor->EnviaSenha(m_p, m_senha->text()); }),
+                  [this] {
+                      if (recusa(rep2::verificaSenha(m_senha->text())))
+                          return false;
+                      return m_motor->EnviaSenha(m_p, m_senha->text());
+                  }),
         novoBotao(QStringLiteral("btIniciaMT"), QStringLiteral("Iniciar MT"),
-                  [this] { return m_motor->IniciaMT(m_p); }),
+                  [this] {
+                      if (!pergunta(QStringLiteral(
+                              "Este processo demora aproximadamente 20 segundos. Deseja prosseguir?")))
+                          return false;
+                      return m_motor->IniciaMT(m_p);
+                  }),
         novoBotao(QStringLiteral("btIniciaMRP"), QStringLiteral("Iniciar MRP"),
                   [this] {
                       if (!perguntaPadraoNao(QStringLiteral(
@@ -107,13 +131,26 @@ TfREP2Diagnostico::TfREP2Diagnostico(const TParametrosComunicacao &p, QWidget *p
                       return m_motor->IniciaMRP(m_p);
                   }),
         novoBotao(QStringLiteral("btLeTemplate"), QStringLiteral("Ler template"),
-                  [this] { return m_motor->LeTemplate(m_p, m_matricula->text(), m_dedo->text()); }),
+                  [this] {
+                      if (recusa(rep2::verificaMatricula(m_matricula->text())) ||
+                          recusa(rep2::verificaDedo(m_dedo->text())))
+                          return false;
+                      return m_motor->LeTemplate(m_p, m_matricula->text(), m_dedo->text());
+                  }),
         novoBotao(QStringLiteral("btGravaTemplate"), QStringLiteral("Cadastrar template"),
                   [this] { return gravaTemplateMarcado(); }),
         novoBotao(QStringLiteral("btContaTemplates"), QStringLiteral("Verifica templates"),
-                  [this] { return m_motor->ContaTemplates(m_p, m_matricula->text()); }),
+                  [this] {
+                      if (recusa(rep2::verificaMatricula(m_matricula->text())))
+                          return false;
+                      return m_motor->ContaTemplates(m_p, m_matricula->text());
+                  }),
         novoBotao(QStringLiteral("btApagaTemplate"), QStringLiteral("Excluir template"),
-                  [this] { return m_motor->ApagaTemplatesMatricula(m_p, m_matricula->text()); }),
+                  [this] {
+                      if (recusa(rep2::verificaMatricula(m_matricula->text())))
+                          return false;
+                      return m_motor->ApagaTemplatesMatricula(m_p, m_matricula->text());
+                  }),
         novoBotao(QStringLiteral("btTemplatesDisponiveis"), QStringLiteral("Templates disponiveis"),
                   [this] { return m_motor->TemplatesDisponiveis(m_p); }),
         novoBotao(QStringLiteral("btApagaTodas"), QStringLiteral("Apagar TODAS templates"),
@@ -256,6 +293,8 @@ bool TfREP2Diagnostico::gravaTemplateMarcado()
         avisa(QStringLiteral("Selecione somente 1 digital para enviar"));
         return false;
     }
+    if (recusa(rep2::verificaMatricula(m_matricula->text())))
+        return false;
     return m_motor->GravaTemplate(m_p, m_matricula->text(), marcados.first());
 }
 

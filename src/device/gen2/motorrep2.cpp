@@ -2,7 +2,6 @@
 
 #include "data/cp1252.h"
 #include "data/dmdados.h"
-#include "data/interacao.h"
 #include "data/sistema.h"
 #include "data/textos.h"
 #include "device/common/afd.h"
@@ -811,11 +810,10 @@ bool MotorREP2::LeituraMTManutencao(const TParametrosComunicacao &p)
 
 bool MotorREP2::validaMatricula(const QString &matricula, QByteArray *bcd)
 {
+    m_recusa = verificaMatricula(matricula);
     const auto b = matriculaBCD(matricula);
-    if (!b) {
-        erro(QStringLiteral("Matrícula inválida: use até 8 dígitos numéricos"));
+    if (!b)
         return false;
-    }
     *bcd = *b;
     m_matricula = CompletaTexto(matricula.trimmed(), 8, Lado::Esquerda, QStringLiteral("0"));
     return true;
@@ -825,19 +823,15 @@ bool MotorREP2::EnviaSenha(const TParametrosComunicacao &p, const QString &senha
 {
     if (m_ativo)
         return false;
-    const QString recusa = verificaSenha(senha);
-    if (!recusa.isEmpty()) {
-        erro(recusa);
+    m_recusa = verificaSenha(senha);
+    if (!m_recusa.isEmpty())
         return false;
-    }
     return iniciaPedido(p, QStringLiteral("Senha"), Comando::Senha, requisicaoSenha(senha));
 }
 
 bool MotorREP2::IniciaMT(const TParametrosComunicacao &p)
 {
     if (m_ativo)
-        return false;
-    if (!pergunta(QStringLiteral("Este processo demora aproximadamente 20 segundos. Deseja prosseguir?")))
         return false;
     return iniciaPedido(p, QStringLiteral("Inicia MT"), Comando::IniciaMT, QByteArrayLiteral("#IMT"));
 }
@@ -854,12 +848,10 @@ bool MotorREP2::LeTemplate(const TParametrosComunicacao &p, const QString &matri
     QByteArray bcd;
     if (!validaMatricula(matricula, &bcd))
         return false;
-    bool ok = false;
-    const int d = dedo.trimmed().toInt(&ok);
-    if (!ok || d < 0 || d > 9 || dedo.trimmed().size() != 1) {
-        erro(QStringLiteral("Dedo inválido: use um dígito"));
+    m_recusa = verificaDedo(dedo);
+    if (!m_recusa.isEmpty())
         return false;
-    }
+    const int d = dedo.trimmed().toInt();
     m_dedo = dedo.trimmed();
     return iniciaPedido(p, QStringLiteral("Receber biometria"), Comando::LeTemplate,
                         requisicaoLeTemplate(bcd, static_cast<quint8>(d)));

@@ -101,8 +101,9 @@ public:
     QString numeroSerie() const override { return m_status.serial; }
 
     // --- Maintenance commands (diagnostic window).  Each runs one conversation of
-    // its own.  Those that check a field first report through the interaction
-    // interface and return false without starting when it is refused.
+    // its own.  Those that take a typed field check it first and return false
+    // without starting when it is refused, the reason in recusa(); the window
+    // checks and asks before calling, so the engine never opens a message.
     bool StatusManutencao(const TParametrosComunicacao &p); // "#TCM"
     // "Memória de trabalho" / "Ler": the working-memory read into the last target
     // file name this engine used ("7;Nome de arquivo inválido" when there is none).
@@ -112,7 +113,7 @@ public:
                                    const QString &cpfcnpj, const QString &cei, const QString &local,
                                    int tipo);
     bool EnviaSenha(const TParametrosComunicacao &p, const QString &senha);
-    // Asks first (about 20 s of work); false when the answer is No.
+    // About 20 s of work on the device: the window asks first.
     bool IniciaMT(const TParametrosComunicacao &p);
     bool IniciaMRP(const TParametrosComunicacao &p);
     bool LeTemplate(const TParametrosComunicacao &p, const QString &matricula, const QString &dedo);
@@ -123,6 +124,8 @@ public:
     bool TemplatesDisponiveis(const TParametrosComunicacao &p);
     bool ApagaTodasTemplates(const TParametrosComunicacao &p);
     bool ListaTemplates(const TParametrosComunicacao &p);
+    // Why the last maintenance command refused its input (empty when it did not).
+    QString recusa() const { return m_recusa; }
 
     // Template files in the program folder ("template*.dig"), sorted.
     static QStringList arquivosTemplate();
@@ -213,6 +216,7 @@ private:
     QTimer m_tmLimite; // the reply's bound (limiteResposta)
 
     bool m_ativo = false;
+    QString m_recusa;
     Etapa m_etapa = Etapa::Ocioso;
     Comando m_comando = Comando::Nenhum;
     QByteArray m_pendente; // request waiting for the pre-send pause

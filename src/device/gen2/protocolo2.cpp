@@ -226,6 +226,21 @@ QString verificaSenha(const QString &senha)
     return QString();
 }
 
+QString verificaMatricula(const QString &matricula)
+{
+    if (!matriculaBCD(matricula))
+        return QStringLiteral("Matrícula inválida: use até 8 dígitos numéricos");
+    return QString();
+}
+
+QString verificaDedo(const QString &dedo)
+{
+    const QString d = dedo.trimmed();
+    if (d.size() != 1 || !d.at(0).isDigit() || d.at(0).unicode() > '9')
+        return QStringLiteral("Dedo inválido: use um dígito");
+    return QString();
+}
+
 QByteArray requisicaoLeTemplate(const QByteArray &bcd, quint8 dedo)
 {
     return QByteArrayLiteral("#BRD") + bcd + QByteArray(1, static_cast<char>(dedo));

@@ -82,6 +82,10 @@ std::optional<PisIncrementado> incrementaPis(const QString &pis);
 QByteArray requisicaoSenha(const QString &senha);
 // Empty when the password may be sent; else the error box text.
 QString verificaSenha(const QString &senha);
+// Empty when the enrolment is valid (matriculaBCD); else the error box text.
+QString verificaMatricula(const QString &matricula);
+// Empty when the finger is one digit; else the error box text.
+QString verificaDedo(const QString &dedo);
 
 // Template commands; enrolment already validated (matriculaBCD).
 QByteArray requisicaoLeTemplate(const QByteArray &bcd, quint8 dedo);

@@ -30,6 +30,8 @@ private Q_SLOTS:
     void leTemplateEnchendoALista();
     void colaboradorComIncrementoDePis();
     void leituraMTNoUltimoArquivo();
+    void recusasEPerguntasDaJanela_data();
+    void recusasEPerguntasDaJanela();
 
 private:
     bool clica(TfREP2Diagnostico &d, const QString &botao);
@@ -200,3 +202,70 @@ void TestDiagnostico2::leituraMTNoUltimoArquivo()
 
 QTEST_MAIN(TestDiagnostico2)
 #include "test_diagnostico2.moc"
+
+void TestDiagnostico2::recusasEPerguntasDaJanela_data()
+{
+    QTest::addColumn<QString>("botao");
+    QTest::addColumn<QString>("matricula");
+    QTest::addColumn<QString>("dedo");
+    QTest::addColumn<QString>("senha");
+    QTest::addColumn<QString>("mensagem");
+    const QString matricula = "Matrícula inválida: use até 8 dígitos numéricos";
+    QTest::newRow("password not digits") << "btSenha"
+                                         << "1"
+                                         << "1"
+                                         << "12a"
+                                         << "Senha inválida";
+    QTest::newRow("password short") << "btSenha"
+                                    << "1"
+                                    << "1"
+                                    << "123"
+                                    << "Tem q ter 4 digitos";
+    QTest::newRow("read, enrolment first") << "btLeTemplate"
+                                           << "12a"
+                                           << "x"
+                                           << "1234" << matricula;
+    QTest::newRow("read, finger") << "btLeTemplate"
+                                  << "12"
+                                  << "x"
+                                  << "1234"
+                                  << "Dedo inválido: use um dígito";
+    QTest::newRow("count") << "btContaTemplates"
+                           << "1 2"
+                           << "1"
+                           << "1234" << matricula;
+    QTest::newRow("erase") << "btApagaTemplate"
+                           << "abc"
+                           << "1"
+                           << "1234" << matricula;
+    QTest::newRow("working memory, answered No")
+        << "btIniciaMT"
+        << "1"
+        << "1"
+        << "1234"
+        << "Este processo demora aproximadamente 20 segundos. Deseja prosseguir?";
+}
+
+// The window checks what was typed and asks before the engine starts: one
+// message, in the order the fields are read, and nothing on the line.
+void TestDiagnostico2::recusasEPerguntasDaJanela()
+{
+    QFETCH(QString, botao);
+    QFETCH(QString, matricula);
+    QFETCH(QString, dedo);
+    QFETCH(QString, senha);
+    QFETCH(QString, mensagem);
+    TfREP2Diagnostico d(parametrosSerial(4), nullptr, teste::temposRapidosRep2());
+    d.defineMatricula(matricula);
+    d.defineDedo(dedo);
+    d.defineSenha(senha);
+    d.show();
+    m_interacao->respostas = {false};
+    QVERIFY(!clica(d, botao));
+    QCOMPARE(m_interacao->textos(), QStringList{mensagem});
+    QVERIFY(!d.motor().emConversa());
+    QTest::qWait(50);
+    QVERIFY(m_sim->recebido().isEmpty());
+    // The window is still usable after a refusal.
+    QVERIFY(clica(d, "btStatus"));
+}

@@ -678,9 +678,18 @@ void TestRep2::listaTemplatesVazia()
 void TestRep2::senhaRecusadaNadaEnviado()
 {
     MotorREP2 m(rapido());
+    // The engine refuses without a window of its own: the reason is kept for the caller.
     QVERIFY(!m.EnviaSenha(m_p, "12a"));
+    QCOMPARE(m.recusa(), QString("Senha inválida"));
     QVERIFY(!m.EnviaSenha(m_p, "123"));
-    QCOMPARE(m_interacao->textos(), (QStringList{"Senha inválida", "Tem q ter 4 digitos"}));
+    QCOMPARE(m.recusa(), QString("Tem q ter 4 digitos"));
+    QVERIFY(!m.LeTemplate(m_p, "12a", "1"));
+    QCOMPARE(m.recusa(), QString("Matrícula inválida: use até 8 dígitos numéricos"));
+    QVERIFY(!m.LeTemplate(m_p, "12", "x"));
+    QCOMPARE(m.recusa(), QString("Dedo inválido: use um dígito"));
+    QVERIFY(!m.ContaTemplates(m_p, "1 2"));
+    QVERIFY(!m.recusa().isEmpty());
+    QVERIFY(m_interacao->textos().isEmpty());
     QVERIFY(!m.emConversa());
     QTest::qWait(50);
     QVERIFY(m_sim->recebido().isEmpty());
@@ -690,15 +699,12 @@ void TestRep2::iniciaMTPergunta()
 {
     m_sim->aplicaOpcao("funcionario", "1;2;3;X");
     MotorREP2 m(rapido());
-    m_interacao->respostas = {false, true};
-    QVERIFY(!m.IniciaMT(m_p));
-    QVERIFY(m_sim->recebido().isEmpty());
     // The device takes longer than the ordinary time-out to answer this one.
     m_sim->estado().atrasoIniciaMTms = 700;
     QVERIFY(conversa(m, [&] { return m.IniciaMT(m_p); }));
     QCOMPARE(m.respostas(), (QStringList{"Resposta: !OK", "MT INICIADA"}));
-    QCOMPARE(m_interacao->mensagens.first().texto,
-             QString("Este processo demora aproximadamente 20 segundos. Deseja prosseguir?"));
+    // The question belongs to the window that starts it, never to the engine.
+    QVERIFY(m_interacao->mensagens.isEmpty());
     QVERIFY(m_sim->estado().funcionarios.isEmpty());
 }
 
