@@ -53,6 +53,12 @@ Dataset *DefinicaoCadastro::dataset() const
     return dmDados().dataset(componente);
 }
 
+QList<RegraRegistro> DefinicaoCadastro::regras() const
+{
+    const Dataset *ds = dataset();
+    return ds ? ds->regras() : QList<RegraRegistro>();
+}
+
 DefinicaoCadastro cadastroEmpresas()
 {
     return define(QStringLiteral("Empresas"), QStringLiteral("tbEmpresa"), QStringLiteral("idempresa"),

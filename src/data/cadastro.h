@@ -9,13 +9,12 @@
 //     else if (r.recusado()) ...                    // stays in editing
 
 #include "data/conexao.h"
+#include "data/dataset.h"
 #include "data/pesquisa.h"
 
 #include <QString>
 
 namespace kelvo {
-
-class Dataset;
 
 struct ResultadoGravacao
 {
@@ -52,6 +51,9 @@ struct DefinicaoCadastro
     int posicaoChave = 0;      // value of the search result holding the key
 
     Dataset *dataset() const; // dmDados().dataset(componente)
+    // The record rules of the register, in the order they run (the data
+    // module's list for the dataset; a window adds its own by name).
+    QList<RegraRegistro> regras() const;
 };
 
 DefinicaoCadastro cadastroEmpresas();

@@ -330,8 +330,7 @@ bool Dataset::abre()
     m_atual = m_linhas.isEmpty() ? -1 : 0;
     m_fim = m_linhas.isEmpty();
     defineEstado(Estado::Navegando);
-    if (aposAbrir)
-        aposAbrir(*this);
+    aplicaRegras(MomentoRegra::AposAbrir);
     emit registroMudou();
     return true;
 }
@@ -487,8 +486,7 @@ bool Dataset::edita()
         return true;
     if (!ativo() || !editavel() || m_atual < 0)
         return false;
-    if (antesEditar)
-        antesEditar(*this);
+    aplicaRegras(MomentoRegra::AntesEditar);
     m_antigos = m_linhas.at(m_atual);
     defineEstado(Estado::Editando);
     return true;
@@ -498,8 +496,7 @@ bool Dataset::insere()
 {
     if (editando() || !ativo() || !editavel())
         return false;
-    if (antesInserir)
-        antesInserir(*this);
+    aplicaRegras(MomentoRegra::AntesInserir);
     QVector<QVariant> linha(m_campos.size());
     for (int i = 0; i < m_campos.size(); ++i)
         linha[i] = nulaTipada(i);
@@ -508,11 +505,9 @@ bool Dataset::insere()
     m_atual = m_linhas.size() - 1;
     m_fim = false;
     defineEstado(Estado::Inserindo);
-    if (novoRegistro)
-        novoRegistro(*this);
+    aplicaRegras(MomentoRegra::NovoRegistro);
     emit registroMudou();
-    if (aposInserir)
-        aposInserir(*this);
+    aplicaRegras(MomentoRegra::AposInserir);
     return true;
 }
 
@@ -576,7 +571,7 @@ bool Dataset::grava()
     if (!editando())
         return false;
     m_erro = ErroBanco();
-    if (antesGravar && !antesGravar(*this))
+    if (!aplicaRegras(MomentoRegra::AntesGravar))
         return false;
     if (!editando()) // a rule may have cancelled
         return false;
@@ -603,8 +598,7 @@ bool Dataset::grava()
     m_antigos.clear();
     m_ultimaFoiInsercao = inserindo;
     defineEstado(Estado::Navegando);
-    if (aposGravar)
-        aposGravar(*this);
+    aplicaRegras(MomentoRegra::AposGravar);
     emit registroMudou();
     return true;
 }
@@ -632,7 +626,7 @@ bool Dataset::exclui()
     m_erro = ErroBanco();
     if (!ativo() || !editavel() || m_atual < 0)
         return false;
-    if (antesExcluir && !antesExcluir(*this))
+    if (!aplicaRegras(MomentoRegra::AntesExcluir))
         return false;
     m_antigos = m_linhas.at(m_atual);
     if (!executa(m_sqlDelete, nullptr, nullptr)) {
@@ -642,10 +636,72 @@ bool Dataset::exclui()
     m_linhas.removeAt(m_atual);
     m_atual = m_linhas.isEmpty() ? -1 : qMin(m_atual, int(m_linhas.size()) - 1);
     m_fim = m_linhas.isEmpty();
-    if (aposExcluir)
-        aposExcluir(*this); // valorAntigo() still gives the deleted row
+    aplicaRegras(MomentoRegra::AposExcluir); // valorAntigo() still gives the deleted row
     m_antigos.clear();
     emit registroMudou();
+    return true;
+}
+
+RegraRegistro regraDeAcao(const QString &nome, MomentoRegra momento, std::function<void(Dataset &)> acao)
+{
+    return {nome, momento, [acao = std::move(acao)](Dataset &ds) {
+                acao(ds);
+                return true;
+            }};
+}
+
+void Dataset::adicionaRegra(const RegraRegistro &regra)
+{
+    for (RegraRegistro &r : m_regras)
+        if (r.nome == regra.nome) {
+            r = regra;
+            return;
+        }
+    m_regras << regra;
+}
+
+bool Dataset::removeRegra(const QString &nome)
+{
+    for (int i = 0; i < m_regras.size(); ++i)
+        if (m_regras.at(i).nome == nome) {
+            m_regras.removeAt(i);
+            return true;
+        }
+    return false;
+}
+
+bool Dataset::temRegra(const QString &nome) const
+{
+    for (const RegraRegistro &r : m_regras)
+        if (r.nome == nome)
+            return true;
+    return false;
+}
+
+QStringList Dataset::nomesDasRegras(MomentoRegra momento) const
+{
+    QStringList nomes;
+    for (const RegraRegistro &r : m_regras)
+        if (r.momento == momento)
+            nomes << r.nome;
+    return nomes;
+}
+
+bool Dataset::aplicaRegras(MomentoRegra momento)
+{
+    const bool podeRecusar = momento == MomentoRegra::AntesGravar || momento == MomentoRegra::AntesExcluir;
+    // A copy: a rule may add or remove rules while it runs.
+    const QList<RegraRegistro> regras = m_regras;
+    for (const RegraRegistro &r : regras) {
+        if (r.momento != momento || !r.aplica)
+            continue;
+        if (!r.aplica(*this) && podeRecusar)
+            return false;
+        // A rule before the save may cancel the editing: the later ones would
+        // see a row that is no longer being saved.
+        if (momento == MomentoRegra::AntesGravar && !editando())
+            return false;
+    }
     return true;
 }
 

@@ -3,9 +3,11 @@
 // statement and bound parameters (usually the record's key), browsed, edited
 // or inserted, then saved or deleted through fixed statements in which every
 // value is bound.  Field metadata (size, required, label) drive the
-// required-fields rule and the windows' edit boxes.  Record rules plug in as
-// hooks: a "before" hook that returns false refuses the save or the delete,
-// and the dataset keeps its state so the user can correct and try again.
+// required-fields rule and the windows' edit boxes.  Record rules are a list
+// of named rules, each bound to a moment (before the save, after the delete,
+// ...) and run in list order; a rule before the save or the delete that
+// returns false refuses it, and the dataset keeps its state so the user can
+// correct and try again.
 //
 // The rows a select returns are held in memory (lookups may return several);
 // only the current row is edited.  No widgets: windows bind their controls to
@@ -54,6 +56,35 @@ struct Gravacao
     QStringList chave;             // fields identifying the row; empty = every field (old values)
     bool chaveNulaCombina = false; // "a null old key matches a null key"
 };
+
+class Dataset;
+
+// When a record rule runs.
+enum class MomentoRegra
+{
+    AntesInserir, // before the insert state begins
+    NovoRegistro, // new row created: set defaults here
+    AposInserir,  // after the insert state began
+    AntesEditar,  // before the edit state begins
+    AntesGravar,  // false refuses the save
+    AposGravar,
+    AntesExcluir, // false refuses the delete
+    AposExcluir,  // valorAntigo() still gives the deleted row
+    AposAbrir
+};
+
+// One record rule.  The name identifies it in the list: adding a rule whose
+// name is already there replaces that rule in its place.  Only the rules of
+// AntesGravar and AntesExcluir can refuse; elsewhere the value is ignored.
+struct RegraRegistro
+{
+    QString nome;
+    MomentoRegra momento = MomentoRegra::AntesGravar;
+    std::function<bool(Dataset &)> aplica;
+};
+
+// A rule that cannot refuse (defaults, what a rule remembers, after-save work).
+RegraRegistro regraDeAcao(const QString &nome, MomentoRegra momento, std::function<void(Dataset &)> acao);
 
 class Dataset : public QObject
 {
@@ -168,16 +199,15 @@ public:
     // that run statements of their own, e.g. a cascade delete that failed).
     void defineErro(const ErroBanco &e) { m_erro = e; }
 
-    // ---- hooks (record rules) ----
-    std::function<void(Dataset &)> antesInserir; // before the insert state begins
-    std::function<void(Dataset &)> novoRegistro; // new row created: set defaults here
-    std::function<void(Dataset &)> aposInserir;  // after the insert state began
-    std::function<void(Dataset &)> antesEditar;  // before the edit state begins
-    std::function<bool(Dataset &)> antesGravar;  // false refuses the save
-    std::function<void(Dataset &)> aposGravar;
-    std::function<bool(Dataset &)> antesExcluir; // false refuses the delete
-    std::function<void(Dataset &)> aposExcluir;
-    std::function<void(Dataset &)> aposAbrir;
+    // ---- record rules ----
+    QList<RegraRegistro> regras() const { return m_regras; }
+    void defineRegras(const QList<RegraRegistro> &regras) { m_regras = regras; }
+    // Appends the rule, or replaces the rule of the same name where it stands.
+    void adicionaRegra(const RegraRegistro &regra);
+    bool removeRegra(const QString &nome);
+    bool temRegra(const QString &nome) const;
+    // The names of the rules that run at a moment, in their order.
+    QStringList nomesDasRegras(MomentoRegra momento) const;
 
 Q_SIGNALS:
     void estadoMudou(kelvo::Dataset::Estado estado);
@@ -191,6 +221,10 @@ private:
     QVariant nulaTipada(int indice) const;
     QVariant converte(int indice, const QVariant &v) const;
 
+    // Runs the rules of a moment in order; false as soon as one refuses.
+    bool aplicaRegras(MomentoRegra momento);
+
+    QList<RegraRegistro> m_regras;
     QString m_conexao;
     QString m_sql;
     QList<Campo> m_campos;

@@ -291,25 +291,33 @@ TdmDados::~TdmDados()
     }
 }
 
+QList<RegraRegistro> TdmDados::regrasDe(const QString &componente)
+{
+    const RegraRegistro camposObrigatorios{QStringLiteral("campos obrigatórios"), MomentoRegra::AntesGravar,
+                                           [this](Dataset &ds) { return VerificaCamposBeforePost(ds); }};
+    if (componente == QLatin1String("tbColetor"))
+        return {camposObrigatorios,
+                {QStringLiteral("exclui a memória coletada do REP"), MomentoRegra::AntesExcluir,
+                 [this](Dataset &ds) { return tbColetorBeforeDelete(ds); }}};
+    if (componente == QLatin1String("tbDepto") || componente == QLatin1String("tbUsuario"))
+        return {camposObrigatorios};
+    if (componente == QLatin1String("tbColaborador"))
+        return regrasColaborador(*this);
+    if (componente == QLatin1String("tbEmpresa"))
+        return regrasEmpresa(*this);
+    if (componente == QLatin1String("TbImportaColab"))
+        return {regraDeAcao(QStringLiteral("posições e tamanhos em 1"), MomentoRegra::NovoRegistro,
+                            [](Dataset &ds) {
+                                for (const Campo &c : ds.campos())
+                                    ds.defineValor(c.nome, 1);
+                            })};
+    return {};
+}
+
 void TdmDados::instalaRegras()
 {
-    auto camposObrigatorios = [this](Dataset &ds) { return VerificaCamposBeforePost(ds); };
-    tbColetor->antesGravar = camposObrigatorios;
-    tbDepto->antesGravar = camposObrigatorios;
-    tbUsuario->antesGravar = camposObrigatorios;
-    tbColetor->antesExcluir = [this](Dataset &ds) { return tbColetorBeforeDelete(ds); };
-
-    // Employee save and delete rules, and what they remember on insert/edit.
-    instalaRegrasColaborador(*this);
-
-    // Company save and after-save rules.
-    instalaRegrasEmpresa(*this);
-
-    // A new import layout starts with every position and length at 1.
-    TbImportaColab->novoRegistro = [](Dataset &ds) {
-        for (const Campo &c : ds.campos())
-            ds.defineValor(c.nome, 1);
-    };
+    for (Dataset *ds : findChildren<Dataset *>(QString(), Qt::FindDirectChildrenOnly))
+        ds->defineRegras(regrasDe(ds->objectName()));
 }
 
 Dataset *TdmDados::dataset(const QString &nome) const

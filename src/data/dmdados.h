@@ -88,10 +88,13 @@ public:
     Dataset *dataset(const QString &nome) const;
 
     // ---- record rules ----
-    // Installed at creation: the required-fields rule on tbColetor, tbDepto and
-    // tbUsuario; the device delete rule; the company rules (regrasempresa.h);
-    // the employee rules (regrascolaborador.h); the import-layout defaults.
-    // A window may replace a hook, or wrap it by keeping the previous one.
+    // The record rules of each dataset, in the order they run: the
+    // required-fields rule on tbColetor, tbDepto and tbUsuario; the device
+    // delete rule; the company rules (regrasempresa.h); the employee rules
+    // (regrascolaborador.h); the import-layout defaults.  Empty for a dataset
+    // without rules.  Each dataset gets its list at creation; a window adds a
+    // rule of its own by name (Dataset::adicionaRegra) without losing these.
+    QList<RegraRegistro> regrasDe(const QString &componente);
     // Required-fields rule: the first required field without a value shows
     // "O campo '<label>' precisa ser preenchido!" (warning, "Aviso") and refuses.
     bool VerificaCamposBeforePost(Dataset &ds);

@@ -188,21 +188,33 @@ void tbColaboradorAfterDelete(TdmDados &dm, Dataset &ds)
                {{QStringLiteral("ppis"), ds.valorAntigo(cPis())}});
 }
 
+QList<RegraRegistro> regrasColaborador(TdmDados &dm)
+{
+    return {
+        regraDeAcao(QStringLiteral("esquece o PIS e o cartão anteriores"), MomentoRegra::AntesInserir,
+                    [&dm](Dataset &) {
+                        dm.pisAnterior.clear();
+                        dm.proximidadeAnterior.clear();
+                    }),
+        regraDeAcao(QStringLiteral("novo colaborador não demitido"), MomentoRegra::AposInserir,
+                    [](Dataset &d) { d.defineValor(QStringLiteral("demitido"), QStringLiteral("N")); }),
+        regraDeAcao(QStringLiteral("lembra o PIS e o cartão anteriores"), MomentoRegra::AntesEditar,
+                    [&dm](Dataset &d) {
+                        dm.pisAnterior = d.texto(cPis());
+                        dm.proximidadeAnterior = d.texto(QStringLiteral("proximidade"));
+                    }),
+        {QStringLiteral("regras do colaborador ao gravar"), MomentoRegra::AntesGravar,
+         [&dm](Dataset &d) { return tbColaboradorBeforePost(dm, d); }},
+        {QStringLiteral("pergunta e confere antes de excluir"), MomentoRegra::AntesExcluir,
+         [&dm](Dataset &d) { return tbColaboradorBeforeDelete(dm, d); }},
+        regraDeAcao(QStringLiteral("exclui digitais e vínculos com REP"), MomentoRegra::AposExcluir,
+                    [&dm](Dataset &d) { tbColaboradorAfterDelete(dm, d); }),
+    };
+}
+
 void instalaRegrasColaborador(TdmDados &dm)
 {
-    Dataset *ds = dm.tbColaborador;
-    ds->antesInserir = [&dm](Dataset &) {
-        dm.pisAnterior.clear();
-        dm.proximidadeAnterior.clear();
-    };
-    ds->aposInserir = [](Dataset &d) { d.defineValor(QStringLiteral("demitido"), QStringLiteral("N")); };
-    ds->antesEditar = [&dm](Dataset &d) {
-        dm.pisAnterior = d.texto(cPis());
-        dm.proximidadeAnterior = d.texto(QStringLiteral("proximidade"));
-    };
-    ds->antesGravar = [&dm](Dataset &d) { return tbColaboradorBeforePost(dm, d); };
-    ds->antesExcluir = [&dm](Dataset &d) { return tbColaboradorBeforeDelete(dm, d); };
-    ds->aposExcluir = [&dm](Dataset &d) { tbColaboradorAfterDelete(dm, d); };
+    dm.tbColaborador->defineRegras(regrasColaborador(dm));
 }
 
 MarcaColaboradorNoEscopo::MarcaColaboradorNoEscopo(TdmDados &dm, int marca)

@@ -6,12 +6,13 @@
 // with the employee).  The data module installs them at creation.  With the
 // employee mark at 1 (the HR import) the save rule checks nothing.
 
+#include "data/dataset.h"
+
 #include <QString>
 #include <functional>
 
 namespace kelvo {
 
-class Dataset;
 class TdmDados;
 
 // Save rule; false refuses (its message was shown, or ds.erro() holds the
@@ -22,7 +23,9 @@ bool tbColaboradorBeforeDelete(TdmDados &dm, Dataset &ds);
 // After the row is gone: its fingerprints and roster entries (best effort).
 void tbColaboradorAfterDelete(TdmDados &dm, Dataset &ds);
 
-// Plugs the rules (and the insert/edit bookkeeping) into dm.tbColaborador.
+// The employee rules (and the insert/edit bookkeeping) in the order they run.
+QList<RegraRegistro> regrasColaborador(TdmDados &dm);
+// Makes them the rules of dm.tbColaborador.
 void instalaRegrasColaborador(TdmDados &dm);
 
 // The employee window sets this while open: the code box takes the focus when

@@ -40,10 +40,19 @@ void tbEmpresaAfterPost(TdmDados &dm, Dataset &ds)
         ds.abre({{QStringLiteral("pidempresa"), chave}});
 }
 
+QList<RegraRegistro> regrasEmpresa(TdmDados &dm)
+{
+    return {
+        {QStringLiteral("CPF/CNPJ e campos obrigatórios"), MomentoRegra::AntesGravar,
+         [&dm](Dataset &d) { return tbEmpresaBeforePost(dm, d); }},
+        regraDeAcao(QStringLiteral("reabre a empresa incluída pela sua chave"), MomentoRegra::AposGravar,
+                    [&dm](Dataset &d) { tbEmpresaAfterPost(dm, d); }),
+    };
+}
+
 void instalaRegrasEmpresa(TdmDados &dm)
 {
-    dm.tbEmpresa->antesGravar = [&dm](Dataset &d) { return tbEmpresaBeforePost(dm, d); };
-    dm.tbEmpresa->aposGravar = [&dm](Dataset &d) { tbEmpresaAfterPost(dm, d); };
+    dm.tbEmpresa->defineRegras(regrasEmpresa(dm));
 }
 
 MarcaEmpresaNoEscopo::MarcaEmpresaNoEscopo(TdmDados &dm, int marca) : m_dm(dm), m_anterior(dm.marcaEmpresa)

@@ -7,11 +7,12 @@
 //     instalaRegrasEmpresa(dm);
 // (idempotent; the employer transfer installs them too before it writes).
 
+#include "data/dataset.h"
+
 #include <QString>
 
 namespace kelvo {
 
-class Dataset;
 class TdmDados;
 
 // The CPF/CNPJ check of the company save rule: the value, with "0" added in
@@ -30,7 +31,9 @@ bool tbEmpresaBeforePost(TdmDados &dm, Dataset &ds);
 // workstation's row when two insert at once).
 void tbEmpresaAfterPost(TdmDados &dm, Dataset &ds);
 
-// Plugs both rules into dm.tbEmpresa.
+// Both rules in the order they run.
+QList<RegraRegistro> regrasEmpresa(TdmDados &dm);
+// Makes them the rules of dm.tbEmpresa.
 void instalaRegrasEmpresa(TdmDados &dm);
 
 // Switches the CPF/CNPJ check off (company mark 1) for a scope and restores the

@@ -87,7 +87,7 @@ FluxoEnviaRecebeEmpresa::FluxoEnviaRecebeEmpresa(const QString &codigocoletor, Q
     TdmDados &dm = dmDados();
     dm.AdaptaSQLBanco(this);
     // The company created from the device goes through the company rules.
-    if (!dm.tbEmpresa->antesGravar)
+    if (dm.tbEmpresa->regras().isEmpty())
         instalaRegrasEmpresa(dm);
 }
 

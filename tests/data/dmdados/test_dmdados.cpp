@@ -109,6 +109,7 @@ private Q_SLOTS:
     void camposObrigatorios();
     void valorLongoECortado();
     void regraAntesDeGravarRecusa();
+    void regrasEmLista();
     void regrasDaEmpresaInstaladas();
     void chaveAntigaNulaCombina();
     void chaveCompostaEAlteracaoDaChave();
@@ -422,12 +423,13 @@ void TesteDmDados::valorLongoECortado()
 
 void TesteDmDados::regraAntesDeGravarRecusa()
 {
-    Dataset *ds = m_dm->tbEmpresa; // no rule of its own yet: a window plugs it in
+    Dataset *ds = m_dm->tbEmpresa;
+    ds->defineRegras({}); // only the rules of this test
     int chamadas = 0;
-    ds->antesGravar = [&](Dataset &d) {
-        ++chamadas;
-        return d.texto(QStringLiteral("cpfcnpj")) != QLatin1String("0");
-    };
+    ds->adicionaRegra({QStringLiteral("zero não"), MomentoRegra::AntesGravar, [&](Dataset &d) {
+                           ++chamadas;
+                           return d.texto(QStringLiteral("cpfcnpj")) != QLatin1String("0");
+                       }});
     QVERIFY(ds->abre({{QStringLiteral("pidempresa"), 0}}));
     QVERIFY(ds->insere());
     ds->defineValor(QStringLiteral("razaosocial"), QStringLiteral("Empresa Ltda"));
@@ -440,11 +442,55 @@ void TesteDmDados::regraAntesDeGravarRecusa()
     QCOMPARE(chamadas, 2);
     QCOMPARE(conta(QStringLiteral("select count(*) from tbempresa where razaosocial = 'Empresa Ltda'")), 1);
 
-    // A refusing before-delete hook keeps the row.
-    ds->antesExcluir = [](Dataset &) { return false; };
+    // A refusing before-delete rule keeps the row.
+    ds->adicionaRegra({QStringLiteral("nunca"), MomentoRegra::AntesExcluir, [](Dataset &) { return false; }});
     QVERIFY(!ds->exclui());
     QCOMPARE(conta(QStringLiteral("select count(*) from tbempresa")), 1);
     QCOMPARE(ds->registros(), 1);
+}
+
+// Rules are a list: each runs in its order, the first refusal stops the
+// ones after it, a rule added by name replaces its namesake in place, and a
+// window's own rule never drops the data module's.
+void TesteDmDados::regrasEmLista()
+{
+    Dataset *ds = m_dm->tbDepto;
+    QCOMPARE(ds->nomesDasRegras(MomentoRegra::AntesGravar),
+             QStringList{QStringLiteral("campos obrigatórios")});
+    QCOMPARE(m_dm->regrasDe(QStringLiteral("tbDepto")).size(), ds->regras().size());
+    QStringList ordem;
+    const auto regra = [&](const QString &nome, MomentoRegra momento, bool aceita) {
+        return RegraRegistro{nome, momento, [&ordem, nome, aceita](Dataset &) {
+                                 ordem << nome;
+                                 return aceita;
+                             }};
+    };
+    ds->adicionaRegra(regra(QStringLiteral("a"), MomentoRegra::AntesGravar, true));
+    ds->adicionaRegra(regra(QStringLiteral("b"), MomentoRegra::AntesGravar, false));
+    ds->adicionaRegra(regra(QStringLiteral("c"), MomentoRegra::AntesGravar, true));
+    ds->adicionaRegra(regra(QStringLiteral("depois"), MomentoRegra::AposGravar, false));
+    QVERIFY(ds->abre({{QStringLiteral("piddepto"), 0}}));
+    QVERIFY(ds->insere());
+    // The required-fields rule comes first and refuses the empty name.
+    QVERIFY(!ds->grava());
+    QVERIFY(ordem.isEmpty());
+    QVERIFY2(m_gravada.ultima().startsWith(QStringLiteral("O campo '")), qPrintable(m_gravada.ultima()));
+    ds->defineValor(QStringLiteral("nomedepto"), QStringLiteral("Vendas"));
+    QVERIFY(!ds->grava());
+    QCOMPARE(ordem, (QStringList{"a", "b"}));
+    QCOMPARE(ds->estado(), Dataset::Estado::Inserindo);
+    // Same name: replaced where it stands, so the order is kept.
+    ordem.clear();
+    ds->adicionaRegra(regra(QStringLiteral("b"), MomentoRegra::AntesGravar, true));
+    QCOMPARE(ds->nomesDasRegras(MomentoRegra::AntesGravar),
+             (QStringList{QStringLiteral("campos obrigatórios"), "a", "b", "c"}));
+    QVERIFY2(ds->grava(), qPrintable(ds->erro()));
+    // An after-save rule cannot undo the save.
+    QCOMPARE(ordem, (QStringList{"a", "b", "c", "depois"}));
+    QCOMPARE(conta(QStringLiteral("select count(*) from tbdepto where nomedepto = 'Vendas'")), 1);
+    QVERIFY(ds->removeRegra(QStringLiteral("a")));
+    QVERIFY(!ds->removeRegra(QStringLiteral("a")));
+    QVERIFY(!ds->temRegra(QStringLiteral("a")));
 }
 
 void TesteDmDados::regrasDaEmpresaInstaladas()

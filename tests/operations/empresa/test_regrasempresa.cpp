@@ -187,19 +187,24 @@ void TestRegrasEmpresa::novaEmpresaFicaAtualPelaChaveDaInsercao()
     // after-save rule: the greatest key of the table is then its row.
     InteracaoNoEscopo escopo(&m_g);
     Dataset &ds = *m_amb.dm().tbEmpresa;
-    auto regra = ds.aposGravar;
-    QVERIFY(regra);
+    const QList<RegraRegistro> regras = ds.regras();
+    QCOMPARE(ds.nomesDasRegras(MomentoRegra::AposGravar).size(), 1);
     QSqlDatabase segunda = QSqlDatabase::cloneDatabase(m_amb.db(), QStringLiteral("segunda_estacao"));
     QVERIFY(segunda.open());
-    ds.aposGravar = [&](Dataset &d) {
-        QSqlQuery q(segunda);
-        QVERIFY(
-            q.exec("insert into tbempresa (razaosocial, tipopessoafj, cpfcnpj) values ('Outra estação', 'J', "
-                   "'11222333000181')"));
-        regra(d);
-    };
+    // The other workstation's insert runs just before the company's own after-save rule.
+    QList<RegraRegistro> comOutra = regras;
+    int posicao = 0;
+    while (comOutra.at(posicao).momento != MomentoRegra::AposGravar)
+        ++posicao;
+    comOutra.insert(posicao,
+                    regraDeAcao(QStringLiteral("outra estação"), MomentoRegra::AposGravar, [&](Dataset &) {
+                        QSqlQuery q(segunda);
+                        QVERIFY(q.exec("insert into tbempresa (razaosocial, tipopessoafj, cpfcnpj) values "
+                                       "('Outra estação', 'J', '11222333000181')"));
+                    }));
+    ds.defineRegras(comOutra);
     const bool ok = insereEGrava(QStringLiteral("Esta estação"), QStringLiteral("12345678909"));
-    ds.aposGravar = regra;
+    ds.defineRegras(regras);
     segunda.close();
     segunda = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("segunda_estacao"));
