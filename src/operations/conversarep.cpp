@@ -55,17 +55,6 @@ ColetorREP coletorDoRegistro(const Dataset &ds)
     return c;
 }
 
-QString numeroSerieDoStatus(const QString &retorno)
-{
-    return retorno.mid(30, 17);
-}
-
-QString mensagemColetorDiferente(const QString &numeroSerie, bool ligadoASerial)
-{
-    return QStringLiteral("O coletor selecionado é diferente do que está ligado.\rCódigo do REP") +
-           (ligadoASerial ? QStringLiteral(" ligado a serial: ") : QStringLiteral(": ")) + numeroSerie;
-}
-
 // ---------------------------------------------------------------- ConversaREP
 
 ConversaREP::ConversaREP(QObject *parent) : QObject(parent), m_fabrica(criaMotorPorModelo) {}

@@ -27,6 +27,7 @@
 #include "device/common/afd.h"
 #include "device/common/motor.h"
 #include "device/common/parametros.h"
+#include "device/common/retorno.h" // numeroSerieDoStatus, mensagemColetorDiferente
 
 #include <QObject>
 #include <QPointer>
@@ -61,13 +62,6 @@ struct ColetorREP
 };
 // From the current row of a dataset over tbcoletor.
 ColetorREP coletorDoRegistro(const Dataset &ds);
-
-// Characters 31 to 47 of a status result: the connected device's REP number.
-QString numeroSerieDoStatus(const QString &retorno);
-// "O coletor selecionado é diferente do que está ligado.\rCódigo do REP: " +
-// number; `ligadoASerial` gives the employer window's wording ("Código do REP
-// ligado a serial: ").
-QString mensagemColetorDiferente(const QString &numeroSerie, bool ligadoASerial = false);
 
 struct ResultadoConversa
 {

@@ -72,9 +72,6 @@ QString resolveUrl(const QString &url)
     return info.addresses().constFirst().toString();
 }
 
-const QString kMensagemDiferente =
-    QStringLiteral("O coletor selecionado é diferente do que está ligado.\rCódigo do REP: ");
-
 } // namespace
 
 AcoesRep::AcoesRep(QWidget *janela, QObject *parent)
@@ -346,9 +343,9 @@ AcoesRep::Resultado AcoesRep::enviaDataHora(int idcoletor, const QDateTime &mome
         informa(MensagemRetorno(r));
         return Resultado::Falhou;
     }
-    const QString numero = r.mid(30, 17);
+    const QString numero = numeroSerieDoStatus(r);
     if (numero.trimmed() != codigo) {
-        avisa(kMensagemDiferente + numero);
+        avisa(mensagemColetorDiferente(numero));
         return Resultado::Diferente;
     }
     const QDate d = momento.date();

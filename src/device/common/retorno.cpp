@@ -84,4 +84,15 @@ int codigoDoRetorno(const QString &retorno)
     return ok ? c : -1;
 }
 
+QString numeroSerieDoStatus(const QString &retorno)
+{
+    return retorno.mid(30, 17);
+}
+
+QString mensagemColetorDiferente(const QString &numeroSerie, bool ligadoASerial)
+{
+    return QStringLiteral("O coletor selecionado é diferente do que está ligado.\rCódigo do REP") +
+           (ligadoASerial ? QStringLiteral(" ligado a serial: ") : QStringLiteral(": ")) + numeroSerie;
+}
+
 } // namespace kelvo

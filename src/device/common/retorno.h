@@ -76,4 +76,11 @@ bool retornoSucesso(const QString &retorno);
 // The code before the first ";", or -1 when there is none or it is not an integer.
 int codigoDoRetorno(const QString &retorno);
 
+// Characters 31 to 47 of a status result: the connected device's REP number.
+QString numeroSerieDoStatus(const QString &retorno);
+// "O coletor selecionado é diferente do que está ligado.\rCódigo do REP: " +
+// number; `ligadoASerial` gives the employer window's wording ("Código do REP
+// ligado a serial: ").
+QString mensagemColetorDiferente(const QString &numeroSerie, bool ligadoASerial = false);
+
 } // namespace kelvo
