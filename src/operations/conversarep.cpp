@@ -9,16 +9,6 @@
 
 namespace kelvo {
 
-int geracaoDoModelo(const QString &modelo)
-{
-    const QString m = modelo.trimmed().toUpper();
-    if (m == QLatin1String("REP"))
-        return 1;
-    if (m == QLatin1String("REP2"))
-        return 2;
-    return 0;
-}
-
 MotorREP *criaMotorPorModelo(const QString &modelo, QObject *parent)
 {
     switch (geracaoDoModelo(modelo)) {

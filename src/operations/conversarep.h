@@ -38,9 +38,6 @@ namespace kelvo {
 
 class Dataset;
 
-// "REP" -> 1, "REP2" -> 2 (blanks and case ignored), 0 for any other model.
-int geracaoDoModelo(const QString &modelo);
-
 // The engine of a model; nullptr for any other model.
 using FabricaMotor = std::function<MotorREP *(const QString &modelo, QObject *parent)>;
 MotorREP *criaMotorPorModelo(const QString &modelo, QObject *parent = nullptr);

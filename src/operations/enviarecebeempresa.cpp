@@ -24,8 +24,14 @@ QString semBrancos(const QString &t)
 // The REP's model as the dispatch knows it ("REP", "REP2"), or empty.
 QString modeloConhecido(const QString &modelo)
 {
-    const QString m = modelo.trimmed().toUpper();
-    return m == kModeloV1 || m == kModeloV2 ? m : QString();
+    switch (geracaoDoModelo(modelo)) {
+    case 1:
+        return kModeloV1;
+    case 2:
+        return kModeloV2;
+    default:
+        return QString();
+    }
 }
 
 } // namespace

@@ -35,7 +35,7 @@ void abrirDiagnosticoDoColetor(QWidget *parent, int idcoletor)
     if (!q.exec() || !q.next())
         return;
     const QSqlRecord r = q.record();
-    if (r.value(QStringLiteral("modelocoletor")).toString().trimmed().toUpper() != QLatin1String("REP2")) {
+    if (geracaoDoModelo(r.value(QStringLiteral("modelocoletor")).toString()) != 2) {
         informa(
             QStringLiteral("O diagnóstico está disponível apenas para REPs da nova geração (modelo REP2)."));
         return;

@@ -18,16 +18,6 @@ QString DespachanteREP::naoIdentificado()
     return QStringLiteral("28;Equipamento não identificado");
 }
 
-int DespachanteREP::geracaoDoModelo(const QString &modelo)
-{
-    const QString m = modelo.trimmed().toUpper();
-    if (m == QLatin1String("REP"))
-        return 1;
-    if (m == QLatin1String("REP2"))
-        return 2;
-    return 0;
-}
-
 QString DespachanteREP::statusV1(const TParametrosComunicacao &p)
 {
     TfREP w(m_tempos.v1, m_janela);

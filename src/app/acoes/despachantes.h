@@ -41,8 +41,6 @@ public:
     const TemposDespacho &tempos() const { return m_tempos; }
 
     static QString naoIdentificado(); // "28;Equipamento não identificado"
-    // "REP" -> 1, "REP2" -> 2 (any case), 0 otherwise.
-    static int geracaoDoModelo(const QString &modelo);
 
 private:
     QString statusV1(const TParametrosComunicacao &p);

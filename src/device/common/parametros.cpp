@@ -57,4 +57,14 @@ TParametrosComunicacao parametrosSerial(int porta)
     return p;
 }
 
+int geracaoDoModelo(const QString &modelo)
+{
+    const QString m = modelo.trimmed().toUpper();
+    if (m == QLatin1String("REP"))
+        return 1;
+    if (m == QLatin1String("REP2"))
+        return 2;
+    return 0;
+}
+
 } // namespace kelvo

@@ -45,4 +45,7 @@ TParametrosComunicacao preencheParametros(const QSqlRecord &registro,
 TParametrosComunicacao parametrosTCP(const QString &ip, int porta = TParametrosComunicacao::PortaIPPadrao);
 TParametrosComunicacao parametrosSerial(int porta);
 
+// "REP" -> 1, "REP2" -> 2 (blanks and case ignored), 0 for any other model.
+int geracaoDoModelo(const QString &modelo);
+
 } // namespace kelvo
