@@ -5,6 +5,7 @@
 #include "device/common/retorno.h"
 #include "device/gen1/motorv1.h"
 #include "device/gen1/tfrep.h"
+#include "linhav1.h"
 #include "simulador1.h"
 #include "testsupport.h"
 
@@ -51,47 +52,47 @@ QStringList linhas(const QString &arquivo)
 }
 } // namespace
 
-class TestMotorV1 : public QObject
+class TestMotorV1 : public QObject, private teste::LinhaV1
 {
     Q_OBJECT
 private Q_SLOTS:
     void init();
     void cleanup();
-    void status_data() { linhasDeTeste(); }
+    void status_data() { colunas(); }
     void status();
     void relogio_data();
     void relogio();
-    void relogioInvalidoNadaEnviado_data() { linhasDeTeste(); }
+    void relogioInvalidoNadaEnviado_data() { colunas(); }
     void relogioInvalidoNadaEnviado();
     void funcionario_data();
     void funcionario();
-    void funcionarioAnaNoFio_data() { linhasDeTeste(); }
+    void funcionarioAnaNoFio_data() { colunas(); }
     void funcionarioAnaNoFio();
-    void matriculaLongaAntesDoLink_data() { linhasDeTeste(); }
+    void matriculaLongaAntesDoLink_data() { colunas(); }
     void matriculaLongaAntesDoLink();
     void empregadorEnvio_data();
     void empregadorEnvio();
-    void empregadorIdaEVolta_data() { linhasDeTeste(); }
+    void empregadorIdaEVolta_data() { colunas(); }
     void empregadorIdaEVolta();
-    void empregadorAusente_data() { linhasDeTeste(); }
+    void empregadorAusente_data() { colunas(); }
     void empregadorAusente();
-    void leituraMT_data() { linhasDeTeste(); }
+    void leituraMT_data() { colunas(); }
     void leituraMT();
-    void leituraMTVazia_data() { linhasDeTeste(); }
+    void leituraMTVazia_data() { colunas(); }
     void leituraMTVazia();
     void leituraMTArquivoInvalido();
-    void despertarDuplo_data() { linhasDeTeste(); }
+    void despertarDuplo_data() { colunas(); }
     void despertarDuplo();
-    void statusSemRespostaRepetido_data() { linhasDeTeste(); }
+    void statusSemRespostaRepetido_data() { colunas(); }
     void statusSemRespostaRepetido();
-    void statusSoDespertaLimitado_data() { linhasDeTeste(); }
+    void statusSoDespertaLimitado_data() { colunas(); }
     void statusSoDespertaLimitado();
-    void respostaAposCincoTicks_data() { linhasDeTeste(); }
+    void respostaAposCincoTicks_data() { colunas(); }
     void respostaAposCincoTicks();
     void respostasRuins_data();
     void respostasRuins();
     void linhaDerrubada();
-    void respostaGotejandoTermina_data() { linhasDeTeste(); }
+    void respostaGotejandoTermina_data() { colunas(); }
     void respostaGotejandoTermina();
     void escRecusadoDuranteConversa();
     void portaInexistente();
@@ -99,68 +100,26 @@ private Q_SLOTS:
     void conexaoNaoFeitaNaEspera();
     void velocidadeDaLinha_data();
     void velocidadeDaLinha();
-    void finalizaCurtoDepoisDoFuncionario_data() { linhasDeTeste(); }
+    void finalizaCurtoDepoisDoFuncionario_data() { colunas(); }
     void finalizaCurtoDepoisDoFuncionario();
     void ocupado();
-    void segundaOperacaoReabre_data() { linhasDeTeste(); }
+    void segundaOperacaoReabre_data() { colunas(); }
     void segundaOperacaoReabre();
     void rastrosDesligados();
     void rastrosLigados();
     void ritmoDaLinha();
     void temposReaisStatus();
     void janelaFechaSozinha();
-
-private:
-    void linhasDeTeste();
-    // A simulator on the link of the current row; parameters to reach it.
-    TParametrosComunicacao prepara(const QString &linha);
-    bool executa(MotorV1 &m, int limiteMs = 20000);
-
-    std::unique_ptr<teste::PastaTeste> m_pasta;
-    std::unique_ptr<SimuladorRep1> m_sim;
 };
 
 void TestMotorV1::init()
 {
-    m_pasta = std::make_unique<teste::PastaTeste>();
-    m_sim = std::make_unique<SimuladorRep1>();
-    RetornoComunicacao = QStringLiteral("lixo de antes");
+    inicia();
 }
 
 void TestMotorV1::cleanup()
 {
-    m_sim.reset();
-    m_pasta.reset();
-}
-
-void TestMotorV1::linhasDeTeste()
-{
-    QTest::addColumn<QString>("linha");
-    QTest::newRow("tcp") << "tcp";
-    QTest::newRow("pty") << "pty";
-}
-
-TParametrosComunicacao TestMotorV1::prepara(const QString &linha)
-{
-    QString erro;
-    if (linha == QLatin1String("tcp")) {
-        if (!m_sim->escutaTCP(0, &erro))
-            qFatal("%s", qPrintable(erro));
-        return parametrosTCP(QStringLiteral("127.0.0.1"), m_sim->portaTCP());
-    }
-    if (!m_sim->criaPty(&erro))
-        qFatal("%s", qPrintable(erro));
-    // The pseudo-terminal is COM7 for this installation.
-    ArquivoConfig().escreveTexto(QStringLiteral("PORTAS"), QStringLiteral("COM7"), m_sim->caminhoPty());
-    return parametrosSerial(7);
-}
-
-bool TestMotorV1::executa(MotorV1 &m, int limiteMs)
-{
-    if (!m.emConversa())
-        return true;
-    QSignalSpy fim(&m, &MotorREP::terminou);
-    return fim.wait(limiteMs) && !m.emConversa();
+    encerra();
 }
 
 void TestMotorV1::status()

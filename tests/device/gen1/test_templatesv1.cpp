@@ -4,6 +4,7 @@
 #include "data/sistema.h"
 #include "device/common/retorno.h"
 #include "device/gen1/motorv1.h"
+#include "linhav1.h"
 #include "simulador1.h"
 #include "temposteste.h"
 #include "testsupport.h"
@@ -30,21 +31,21 @@ QString hexDe(const QByteArray &b)
 }
 } // namespace
 
-class TestTemplatesV1 : public QObject
+class TestTemplatesV1 : public QObject, private teste::LinhaV1
 {
     Q_OBJECT
 private Q_SLOTS:
     void init();
     void cleanup();
-    void lista_data() { linhas(); }
+    void lista_data() { colunas(); }
     void lista();
-    void listaVazia_data() { linhas(); }
+    void listaVazia_data() { colunas(); }
     void listaVazia();
-    void contagem_data() { linhas(); }
+    void contagem_data() { colunas(); }
     void contagem();
-    void apaga_data() { linhas(); }
+    void apaga_data() { colunas(); }
     void apaga();
-    void envia_data() { linhas(); }
+    void envia_data() { colunas(); }
     void envia();
     void enviaRecusas_data();
     void enviaRecusas();
@@ -59,60 +60,22 @@ private Q_SLOTS:
     void ocupadoEMarcadores();
 
 private:
-    void linhas();
-    TParametrosComunicacao prepara(const QString &linha);
-    bool executa(MotorV1 &m, int limiteMs = 30000);
     TemporizacaoV1 tempos() const
     {
         TemporizacaoV1 t = teste::temposRapidosV1();
         t.quietoBiometria = 150;
         return t;
     }
-
-    std::unique_ptr<teste::PastaTeste> m_pasta;
-    std::unique_ptr<SimuladorRep1> m_sim;
 };
 
 void TestTemplatesV1::init()
 {
-    m_pasta = std::make_unique<teste::PastaTeste>();
-    m_sim = std::make_unique<SimuladorRep1>();
-    RetornoComunicacao = QStringLiteral("lixo de antes");
+    inicia();
 }
 
 void TestTemplatesV1::cleanup()
 {
-    m_sim.reset();
-    m_pasta.reset();
-}
-
-void TestTemplatesV1::linhas()
-{
-    QTest::addColumn<QString>("linha");
-    QTest::newRow("tcp") << "tcp";
-    QTest::newRow("pty") << "pty";
-}
-
-TParametrosComunicacao TestTemplatesV1::prepara(const QString &linha)
-{
-    QString erro;
-    if (linha == QLatin1String("tcp")) {
-        if (!m_sim->escutaTCP(0, &erro))
-            qFatal("%s", qPrintable(erro));
-        return parametrosTCP(QStringLiteral("127.0.0.1"), m_sim->portaTCP());
-    }
-    if (!m_sim->criaPty(&erro))
-        qFatal("%s", qPrintable(erro));
-    ArquivoConfig().escreveTexto(QStringLiteral("PORTAS"), QStringLiteral("COM7"), m_sim->caminhoPty());
-    return parametrosSerial(7);
-}
-
-bool TestTemplatesV1::executa(MotorV1 &m, int limiteMs)
-{
-    if (!m.emConversa())
-        return true;
-    QSignalSpy fim(&m, &MotorREP::terminou);
-    return fim.wait(limiteMs) && !m.emConversa();
+    encerra();
 }
 
 void TestTemplatesV1::lista()
