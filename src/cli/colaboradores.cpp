@@ -1,5 +1,6 @@
 #include "cli/colaboradores.h"
 
+#include "cli/interacaolinhas.h"
 #include "data/arquivoini.h"
 #include "data/atualizabanco.h"
 #include "data/criabanco.h"
@@ -27,27 +28,6 @@ const QStringList &comandos()
                                QStringLiteral("employees-export")};
     return c;
 }
-
-// Every message of the flow as one line; questions get the careful answer, No.
-class InteracaoLinhas : public Interacao
-{
-public:
-    explicit InteracaoLinhas(QTextStream &saida) : m_saida(saida) {}
-    void mensagem(const QString &texto, Icone, const QString &) override
-    {
-        QString t = texto;
-        t.replace(QLatin1Char('\r'), QLatin1Char(' '));
-        m_saida << t << Qt::endl;
-    }
-    bool pergunta(const QString &texto, const QString &titulo, Icone icone) override
-    {
-        mensagem(texto, icone, titulo);
-        return false;
-    }
-
-private:
-    QTextStream &m_saida;
-};
 
 struct Opcoes
 {

@@ -1,5 +1,6 @@
 #include "cli/coleta.h"
 
+#include "cli/interacaolinhas.h"
 #include "data/atualizabanco.h"
 #include "data/criabanco.h"
 #include "data/dmdados.h"
@@ -87,32 +88,9 @@ bool leOpcoesColeta(const QStringList &argumentos, OpcoesColeta *o, QString *err
     return true;
 }
 
-namespace {
-// Prints every message of the flow as it is shown.
-class InteracaoConsole : public Interacao
-{
-public:
-    explicit InteracaoConsole(QTextStream &saida) : m_saida(saida) {}
-    void mensagem(const QString &texto, Icone, const QString &) override
-    {
-        QString t = texto;
-        t.replace(QLatin1Char('\r'), QLatin1Char(' '));
-        m_saida << t << Qt::endl;
-    }
-    bool pergunta(const QString &texto, const QString &titulo, Icone icone) override
-    {
-        mensagem(texto, icone, titulo);
-        return false; // no questions in a scheduled run
-    }
-
-private:
-    QTextStream &m_saida;
-};
-} // namespace
-
 int executaColeta(const OpcoesColeta &o, QTextStream &saida, QTextStream &erros, FabricaMotor fabrica)
 {
-    InteracaoConsole console(saida);
+    InteracaoLinhas console(saida);
     InteracaoNoEscopo escopo(&console);
     FluxoColetaAFD fluxo;
     if (fabrica)

@@ -1,5 +1,6 @@
 #include "cli/horatrix.h"
 
+#include "cli/interacaolinhas.h"
 #include "data/atualizabanco.h"
 #include "data/criabanco.h"
 #include "data/dmdados.h"
@@ -20,29 +21,21 @@ namespace {
 const QString kPerguntaAFD =
     QStringLiteral("Banco de dados do Horatrix RH foi encontrado. Deseja importar AFD para o Horatrix?");
 
-// Prints every message; the import question of hr-import-afd is the command
-// itself and is answered Yes, every other question No.
-class InteracaoHoratrix : public Interacao
+// The import question of hr-import-afd is the command itself and is answered
+// Yes there; every other question No.
+class InteracaoHoratrix : public InteracaoLinhas
 {
 public:
-    explicit InteracaoHoratrix(QTextStream &saida) : m_saida(saida) {}
-    void mensagem(const QString &texto, Icone, const QString &) override
-    {
-        QString t = texto;
-        t.replace(QLatin1Char('\r'), QLatin1Char(' '));
-        m_saida << t << Qt::endl;
-    }
-    bool pergunta(const QString &texto, const QString &titulo, Icone icone) override
+    using InteracaoLinhas::InteracaoLinhas;
+    bool respondeImportar = false;
+
+protected:
+    std::optional<bool> resposta(const QString &texto) override
     {
         if (texto == kPerguntaAFD)
             return respondeImportar;
-        mensagem(texto, icone, titulo);
-        return false;
+        return std::nullopt;
     }
-    bool respondeImportar = false;
-
-private:
-    QTextStream &m_saida;
 };
 
 int detecta(QTextStream &saida)
