@@ -106,6 +106,15 @@ QString ErroBanco::texto() const
     return mensagem + QStringLiteral(" (") + textoCodigo() + QLatin1Char(')');
 }
 
+ErroBanco ErroBanco::semConexao()
+{
+    ErroBanco e;
+    e.tipo = Tipo::Outro;
+    e.mensagem = QStringLiteral("Não há conexão com o banco de dados.");
+    e.status = e.mensagem;
+    return e;
+}
+
 ErroBanco erroBanco(const QSqlError &e, Dialeto dialeto)
 {
     ErroBanco r;

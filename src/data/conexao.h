@@ -54,6 +54,9 @@ struct ErroBanco
     QString mensagemConexao() const;
     // One line for a window's error box: the message (with the code when known).
     QString texto() const;
+
+    // "Não há conexão com o banco de dados.": a statement asked of a closed connection.
+    static ErroBanco semConexao();
 };
 
 // Reduces a Qt SQL error to an ErroBanco in the given dialect.

@@ -269,9 +269,7 @@ bool Dataset::abre()
     QSqlDatabase db = conexao();
     const Dialeto d = dialetoDaConexao(db);
     if (!db.isOpen()) {
-        m_erro.tipo = ErroBanco::Tipo::Outro;
-        m_erro.mensagem = QStringLiteral("Não há conexão com o banco de dados.");
-        m_erro.status = m_erro.mensagem;
+        m_erro = ErroBanco::semConexao();
         return false;
     }
     QSqlQuery q(db);
@@ -516,9 +514,7 @@ bool Dataset::executa(const QString &sql, int *linhasAfetadas, QVariant *novaCha
     QSqlDatabase db = conexao();
     const Dialeto d = dialetoDaConexao(db);
     if (!db.isOpen()) {
-        m_erro.tipo = ErroBanco::Tipo::Outro;
-        m_erro.mensagem = QStringLiteral("Não há conexão com o banco de dados.");
-        m_erro.status = m_erro.mensagem;
+        m_erro = ErroBanco::semConexao();
         return false;
     }
     QString texto = sql;

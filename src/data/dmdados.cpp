@@ -587,12 +587,9 @@ bool TdmDados::executa(const QString &sql, const QVariantHash &parametros, ErroB
     if (erro) {
         if (ok)
             *erro = ErroBanco();
-        else if (!db.isOpen()) {
-            *erro = ErroBanco();
-            erro->tipo = ErroBanco::Tipo::Outro;
-            erro->mensagem = QStringLiteral("Não há conexão com o banco de dados.");
-            erro->status = erro->mensagem;
-        } else
+        else if (!db.isOpen())
+            *erro = ErroBanco::semConexao();
+        else
             *erro = erroBanco(q.lastError(), dialetoDaConexao(db));
     }
     if (ok && linhasAfetadas)

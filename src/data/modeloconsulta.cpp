@@ -25,9 +25,7 @@ bool ModeloConsulta::executa(const QSqlDatabase &conexao, const QString &sql, co
     m_sql = sql;
     bool ok = false;
     if (!conexao.isOpen()) {
-        m_erro.tipo = ErroBanco::Tipo::Outro;
-        m_erro.mensagem = QStringLiteral("Não há conexão com o banco de dados.");
-        m_erro.status = m_erro.mensagem;
+        m_erro = ErroBanco::semConexao();
     } else {
         QSqlQuery q(conexao);
         q.setForwardOnly(true);

@@ -10,20 +10,11 @@ namespace kelvo {
 namespace {
 QString g_bancoEmpresa;
 
-ErroBanco erroSemConexao()
-{
-    ErroBanco e;
-    e.tipo = ErroBanco::Tipo::Outro;
-    e.mensagem = QStringLiteral("Não há conexão com o banco de dados.");
-    e.status = e.mensagem;
-    return e;
-}
-
 bool abre(const QString &nomeConexao, const QString &banco, ErroBanco *erro)
 {
     if (!existeDmDados() || !dmDados().conectado()) {
         if (erro)
-            *erro = erroSemConexao();
+            *erro = ErroBanco::semConexao();
         return false;
     }
     return abreConexao(nomeConexao, parametrosHoratrix(parametrosDaConfiguracao(), banco), erro);
@@ -122,7 +113,7 @@ bool existeBancoHoratrix(bool aspas, ErroBanco *erro)
 {
     if (!existeDmDados() || !dmDados().conectado()) {
         if (erro)
-            *erro = erroSemConexao();
+            *erro = ErroBanco::semConexao();
         return false;
     }
     QSqlDatabase db = dmDados().ConexaoBD();
