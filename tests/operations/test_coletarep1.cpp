@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
@@ -96,6 +97,7 @@ void TesteColetaRep1::init()
     m_gravada.mensagens.clear();
     m_escopo = std::make_unique<InteracaoNoEscopo>(&m_gravada);
     QSqlDatabase db = m_banco->conexao(false);
+    executa(db, "drop trigger if exists lento");
     for (const char *t : {"tbmemoriarep", "tbafd", "tblogcoleta", "tbbackupafd", "tbcoletor", "tbempresa"})
         executa(db, QStringLiteral("delete from %1").arg(QLatin1String(t)));
     executa(db, "insert into tbempresa (razaosocial, tipopessoafj, cpfcnpj, cei) "
@@ -270,12 +272,22 @@ void TesteColetaRep1::despertaMasNaoRespondeTermina_data()
 {
     // A device that keeps answering the wake-up but stops answering the requests
     // after some pages: the repeats are bounded and the collection ends.
-    QTest::addColumn<int>("aposPaginas");
+    QTest::addColumn<int>("aposPaginas"); // pages served
     QTest::addColumn<int>("gravadas");
-    QTest::addColumn<QByteArray>("repetido"); // the request sent six times at the end
+    // The request the device falls silent at (its first after a page request).
+    QTest::addColumn<QByteArray>("repetido");
     QTest::addColumn<QString>("passo");
-    QTest::newRow("nas páginas") << 25 << 20 << QByteArray("MRP\x00\x00\x32\x00", 7) << "CMD_COLETAMRP";
-    QTest::newRow("no cache") << 42 << 40 << QByteArray("TCM") << "CMD_COLETACACHESTATUS";
+    QTest::addColumn<QString>("paginaLenta"); // its insert takes twice the tick (empty: none)
+    QTest::newRow("nas páginas") << 25 << 20 << QByteArray("MRP\x00\x00\x32\x00", 7) << "CMD_COLETAMRP"
+                                 << QString();
+    QTest::newRow("no cache") << 42 << 40 << QByteArray("TCM") << "CMD_COLETACACHESTATUS" << QString();
+    // A busy machine: storing a group takes longer than a tick, so a tick
+    // already due fires during the next wake-up.  Once well before the device
+    // falls silent, once just before.
+    QTest::newRow("grupo lento antes") << 25 << 20 << QByteArray("MRP\x00\x00\x32\x00", 7) << "CMD_COLETAMRP"
+                                       << "00002600";
+    QTest::newRow("grupo lento no fim") << 40 << 40 << QByteArray("MRP\x00\x00\x50\x00", 7) << "CMD_COLETAMRP"
+                                        << "00004E00";
 }
 
 void TesteColetaRep1::despertaMasNaoRespondeTermina()
@@ -284,19 +296,28 @@ void TesteColetaRep1::despertaMasNaoRespondeTermina()
     QFETCH(int, gravadas);
     QFETCH(QByteArray, repetido);
     QFETCH(QString, passo);
+    QFETCH(QString, paginaLenta);
+    if (!paginaLenta.isEmpty())
+        executa(m_banco->conexao(false),
+                QStringLiteral("create trigger lento before insert on tbmemoriarep for each row begin "
+                               "if new.mrp = '%1' then do sleep(%2); end if; end")
+                    .arg(paginaLenta)
+                    .arg(2 * temposRapidosV1().tmTimeout / 1000.0));
     ArquivoConfig().escreveBooleano("CONFIG", "DEBUG", true);
     m_sim->estado().geraMarcacoes(600, QDateTime(QDate(2026, 3, 2), QTime(6, 0))); // 42 full pages
-    m_sim->defeitos().ignoraAposPaginas = aposPaginas;
+    // Silent from the request on, not after a count of pages: a page asked
+    // twice on a busy machine does not move the point.
+    bool houvePagina = false;
+    connect(m_sim.get(), &SimuladorRep1::pedidoRecebido, m_sim.get(), [&](const QByteArray &p) {
+        houvePagina = houvePagina || p.startsWith("MRP");
+        if (houvePagina && p == repetido)
+            m_sim->defeitos().ignoraPedidos = true;
+    });
     const ResultadoColetaAFD r = coleta(m_pasta->arquivo("AFD.txt"));
     ArquivoConfig().escreveBooleano("CONFIG", "DEBUG", false);
     QCOMPARE(r.situacao, ResultadoColetaAFD::Situacao::Falhou);
     QCOMPARE(r.retorno, QString());
     QCOMPARE(m_gravada.ultima(), QStringLiteral("Não houve resposta do terminal"));
-    QCOMPARE(m_sim->paginasServidas(), aposPaginas);
-    // The request that went unanswered, first sent and then repeated five times.
-    const QList<QByteArray> pedidos = m_sim->pedidos();
-    QCOMPARE(pedidos.mid(pedidos.size() - 6), QList<QByteArray>(6, repetido));
-    QVERIFY(pedidos.at(pedidos.size() - 7) != repetido);
     QVERIFY(!m_sim->comandos().contains("UPA"));
     // The pages of the groups already stored stay stored; no AFD file.
     QCOMPARE(conta("select count(*) from tbmemoriarep"), gravadas);
@@ -305,15 +326,63 @@ void TesteColetaRep1::despertaMasNaoRespondeTermina()
     QCOMPARE(conta("select count(*) from tbafd"), 0);
     QCOMPARE(conta("select count(*) from tblogcoleta where sucesso = 'N'"), 1);
     QVERIFY(!QFile::exists(m_pasta->arquivo("AFD.txt")));
+
+    // The bound, counted from the last page read ("ComandoREP 14": read, the
+    // next page asked; "ComandoREP 12": read, the cache asked): the request and
+    // its five repeats, six ticks in all, then the end.  A tick counts whenever
+    // it fires: on a busy machine one may find the engine still waiting for
+    // the wake-up's answer (and the repeat is spent there), so ticks are
+    // checked by count and step, not by when they came.
     QStringList log;
     {
         QFile f(m_pasta->arquivo("log.txt"));
         QVERIFY(f.open(QIODevice::ReadOnly));
         for (const QString &l : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-            if (l.contains(QLatin1String("TMTIMEOUT")))
-                log << l.mid(12); // without the time
+            log << l.mid(12); // without the time
     }
-    QCOMPARE(log, QStringList(6, QStringLiteral("  -  TMTIMEOUT  109 -  ") + passo));
+    qsizetype ultimaLida = -1;
+    for (qsizetype i = 0; i < log.size(); ++i)
+        if (log.at(i).endsWith(QLatin1String("ComandoREP 14")) ||
+            log.at(i).endsWith(QLatin1String("ComandoREP 12")))
+            ultimaLida = i;
+    QVERIFY(ultimaLida >= 0);
+    const QString tick = QStringLiteral("  -  TMTIMEOUT  109 -  ");
+    QStringList ticks;
+    int repeticoes = 0;
+    for (const QString &l : log.mid(ultimaLida + 1)) {
+        if (l.contains(QLatin1String("TMTIMEOUT")))
+            ticks << l;
+        repeticoes += l.endsWith(QLatin1String("ComandoREP 24"));
+    }
+    QCOMPARE(ticks.size(), 6);
+    QCOMPARE(repeticoes, 5);
+    int naEspera = 0;
+    for (const QString &t : std::as_const(ticks)) {
+        QVERIFY2(t == tick + passo || t == tick + QLatin1String("CMD_INICIASERIAL"), qPrintable(t));
+        naEspera += t == tick + passo;
+    }
+    // Each tick that found the request written ended one unanswered request:
+    // the device saw exactly those after its last page, and every page before.
+    QVERIFY(naEspera >= 1);
+    const QList<QByteArray> pedidos = m_sim->pedidos();
+    qsizetype silencio = 0;
+    while (silencio < pedidos.size() && !pedidos.at(silencio).startsWith("MRP"))
+        ++silencio;
+    while (silencio < pedidos.size() && pedidos.at(silencio) != repetido)
+        ++silencio;
+    QCOMPARE(pedidos.mid(silencio), QList<QByteArray>(naEspera, repetido));
+    QSet<QByteArray> paginas;
+    for (const QByteArray &p : pedidos.mid(0, silencio))
+        if (p.startsWith("MRP"))
+            paginas.insert(p);
+    QCOMPARE(paginas.size(), aposPaginas);
+    QVERIFY(m_sim->paginasServidas() >= aposPaginas);
+    // The slow group does cost a tick: before the last page read (seven in
+    // all), or in the unanswered request's first wake-up (one less request).
+    if (paginaLenta == chavePagina(quint32(aposPaginas - 1) * 512))
+        QVERIFY2(naEspera < 6, qPrintable(ticks.join(" | ")));
+    else if (!paginaLenta.isEmpty())
+        QVERIFY2(log.filter(QStringLiteral("TMTIMEOUT")).size() > 6, qPrintable(ticks.join(" | ")));
 }
 
 void TesteColetaRep1::portaSerial()
