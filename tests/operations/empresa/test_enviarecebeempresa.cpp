@@ -3,6 +3,7 @@
 
 #include "ambiente.h"
 #include "device/common/retorno.h"
+#include "device/janela/janelacomunicacao.h"
 #include "gen2/simulador2.h"
 #include "operations/tfenviarecebeempresa.h"
 #include "simulador1.h"
@@ -15,6 +16,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <memory>
 
 using namespace kelvo;
@@ -153,6 +155,39 @@ private:
     SimuladorRep2 m_sim;
 };
 
+// One attempt to close the exchange window while an action runs.
+struct Tentativa
+{
+    QString momento;
+    bool janelaAberta = false;
+    bool motorEmConversa = false;
+    bool visivelAposEsc = false;
+    bool visivelAposFechar = false;
+};
+
+// Esc, then a close as the window system sends it (the title bar, Alt+F4),
+// then a close from the program, on the exchange window shown.
+Tentativa tentaFechar(const QString &momento, const MotorREP *motor)
+{
+    Tentativa t;
+    t.momento = momento;
+    t.motorEmConversa = motor && motor->emConversa();
+    JanelaComunicacao *j = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *c = qobject_cast<JanelaComunicacao *>(w); c && c->isVisible())
+            j = c;
+    if (!j)
+        return t;
+    t.janelaAberta = true;
+    QTest::keyClick(j, Qt::Key_Escape);
+    t.visivelAposEsc = j->isVisible();
+    if (j->windowHandle())
+        j->windowHandle()->close();
+    j->close();
+    t.visivelAposFechar = j->isVisible();
+    return t;
+}
+
 } // namespace
 
 class TestEnviaRecebeEmpresa : public QObject
@@ -189,6 +224,8 @@ private Q_SLOTS:
 
     void janela();
     void janelaPelaChaveDoRep();
+    void fecharRecusadoDuranteTransferencia_data();
+    void fecharRecusadoDuranteTransferencia();
 
 private:
     // Runs one action to its end; false when it did not start or never ended.
@@ -664,6 +701,104 @@ void TestEnviaRecebeEmpresa::janelaPelaChaveDoRep()
     QCOMPARE(codigo, kSerial);
     QCOMPARE(m_amb.dm().tbColetor->inteiro("idcoletor"), m_idcoletor);
     QVERIFY(m_g.mensagens.isEmpty());
+}
+
+void TestEnviaRecebeEmpresa::fecharRecusadoDuranteTransferencia_data()
+{
+    QTest::addColumn<bool>("enviar");
+    QTest::newRow("Enviar") << true;
+    QTest::newRow("Receber") << false;
+}
+
+// The exchange window's rule on an employer transfer: Esc and a window close
+// are refused during the status, in the pause before the transfer (the engine
+// idle, the action not) and during the transfer; the action ends as an
+// undisturbed one, its message and data exact, the company window still open.
+void TestEnviaRecebeEmpresa::fecharRecusadoDuranteTransferencia()
+{
+    QFETCH(bool, enviar);
+    const int alfa =
+        m_amb.insereEmpresa(QStringLiteral("Alfa"), QStringLiteral("12345678909"), QStringLiteral("F"));
+    const int beta =
+        m_amb.insereEmpresa(QStringLiteral("Beta Comércio"), QStringLiteral("11222333000181"),
+                            QStringLiteral("J"), QStringLiteral("987654321098"), QStringLiteral("Centro"));
+    executa(m_amb.db(), QStringLiteral("update tbcoletor set idempresa = %1").arg(alfa));
+    QVERIFY(m_amb.dm().tbColetor->abre({{QStringLiteral("pidcoletor"), m_idcoletor}}));
+    const Equipamento::Empregador noRep{1, QStringLiteral("ACME INDÚSTRIA LTDA"),
+                                        QStringLiteral("33000167000101"), QStringLiteral("123456789012"),
+                                        QStringLiteral("Rua A, 10")};
+    m_sim->defineEmpregador(noRep);
+
+    TfEnviaRecebeEmpresa w(kSerial);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QList<Tentativa> tentativas;
+    connect(&w.fluxo().conversa(), &ConversaREP::motorCriado, &w, [&tentativas](MotorREP *motor) {
+        // The status has started: the window opens over it.
+        QTimer::singleShot(0, motor, [&tentativas, motor] { tentativas << tentaFechar("status", motor); });
+        connect(motor, &MotorREP::terminou, motor, [&tentativas, motor] {
+            if (tentativas.size() != 1)
+                return;
+            // The status is over, the transfer not started yet.
+            tentativas << tentaFechar("entre status e transferência", motor);
+            // Queued after the runner's own handling of this end: the transfer runs.
+            QTimer::singleShot(0, motor,
+                               [&tentativas, motor] { tentativas << tentaFechar("transferência", motor); });
+        });
+    });
+    w.grade->selectRow(linhaDe(w.fluxo(), QStringLiteral("Beta Comércio")));
+    if (enviar)
+        w.actEnviar->trigger(); // returns when the action has ended
+    else
+        w.actReceber->trigger();
+
+    const QList<bool> motorEmConversa{true, false, true};
+    for (int i = 0; i < tentativas.size(); ++i) {
+        const Tentativa &t = tentativas.at(i);
+        const QByteArray quando = t.momento.toUtf8();
+        QVERIFY2(t.janelaAberta, quando.constData());
+        QVERIFY2(t.motorEmConversa == motorEmConversa.at(i), quando.constData());
+        QVERIFY2(t.visivelAposEsc, quando.constData());
+        QVERIFY2(t.visivelAposFechar, quando.constData());
+    }
+    QCOMPARE(tentativas.size(), 3);
+    QVERIFY(w.isVisible()); // Esc went to the exchange window, not past it
+    const FluxoEnviaRecebeEmpresa::Resultado &r = w.fluxo().resultado();
+    QVERIFY2(r.sucesso, qPrintable(m_g.textos().join(" / ")));
+    QCOMPARE(RetornoComunicacao, r.retorno);
+    QCOMPARE(m_sim->pedidos(), 2); // the status and the transfer, each once
+    if (enviar) {
+        QCOMPARE(m_g.textos(), QStringList{QStringLiteral("Empresa enviada ao REP e ligada a ele.")});
+        QCOMPARE(r.retorno, QStringLiteral("0;Empresa enviada"));
+        const Equipamento::Empregador e = m_sim->empregador();
+        QCOMPARE(e.tipo, 1);
+        QCOMPARE(e.nome, QStringLiteral("Beta Comércio"));
+        QCOMPARE(e.cpfcnpj, QStringLiteral("11222333000181"));
+        QCOMPARE(e.cei, QStringLiteral("987654321098"));
+        QCOMPARE(e.local, QStringLiteral("Centro"));
+        QCOMPARE(m_amb.idempresaDoColetor(m_idcoletor), beta);
+        QCOMPARE(m_amb.empresas(), 2);
+    } else {
+        QCOMPARE(m_g.textos(),
+                 QStringList{QStringLiteral("Empresa recebida do REP, cadastrada e ligada a ele.")});
+        const EmpregadorRecebido e = interpretaEmpregadorRecebido(r.retorno);
+        QCOMPARE(e.tipo, QStringLiteral("1"));
+        QCOMPARE(e.nome, noRep.nome);
+        QCOMPARE(e.cpfcnpj, noRep.cpfcnpj);
+        QCOMPARE(m_amb.empresas(), 3);
+        QCOMPARE(m_amb.idempresaDoColetor(m_idcoletor), r.idempresa);
+        QCOMPARE(
+            valor(m_amb.db(), QStringLiteral("select concat_ws('|', razaosocial, cpfcnpj, tipopessoafj, cei, "
+                                             "localtrabalho) from tbempresa where idempresa = %1")
+                                  .arg(r.idempresa))
+                .toString(),
+            QStringLiteral("ACME INDÚSTRIA LTDA|33000167000101|J|123456789012|Rua A, 10"));
+    }
+    // The list shows the linked company highlighted.
+    QCOMPARE(w.fluxo().linhaLigada(), w.fluxo().linhaDaEmpresa(m_amb.idempresaDoColetor(m_idcoletor)));
+    QCOMPARE(w.grade->currentIndex().row(), w.fluxo().linhaLigada());
+    w.actFechar->trigger();
+    QVERIFY(!w.isVisible());
 }
 
 // Every case runs on both generations, each with the engine the program's
