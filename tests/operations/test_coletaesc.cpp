@@ -16,11 +16,11 @@
 #include "device/common/paginas.h"
 #include "device/gen1/motorv1.h"
 #include "device/gen2/motorrep2.h"
-#include "device/janela/janelacomunicacao.h"
 #include "gen2/simulador2.h"
 #include "operations/coletaafd.h"
 #include "operations/tfcoletaafd.h"
 #include "simulador1.h"
+#include "tentafechar.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,7 +28,6 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
-#include <QWindow>
 #include <memory>
 
 using namespace kelvo;
@@ -41,46 +40,6 @@ namespace {
 const QString kSerie = QStringLiteral("00004000100054321");
 const QString kPis = QStringLiteral("012345678900"); // a valid check digit: the file passes the layout check
 constexpr int kMarcacoes = 600; // 42 full pages (two groups of 20 stored while reading) and a cache
-
-// One attempt to close the exchange window.
-struct Tentativa
-{
-    QString momento;
-    bool janelaAberta = false; // an exchange window was shown
-    bool motorEmConversa = false;
-    bool fluxoEmAndamento = false;
-    bool visivelAposEsc = false;
-    bool visivelAposFechar = false;
-};
-
-JanelaComunicacao *janelaAberta()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *j = qobject_cast<JanelaComunicacao *>(w); j && j->isVisible())
-            return j;
-    return nullptr;
-}
-
-// Esc, then a close as the window system sends it (the title bar, Alt+F4),
-// then a close from the program.
-Tentativa tentaFechar(const QString &momento, const MotorREP *motor)
-{
-    Tentativa t;
-    t.momento = momento;
-    t.motorEmConversa = motor && motor->emConversa();
-    JanelaComunicacao *j = janelaAberta();
-    if (!j)
-        return t;
-    t.janelaAberta = true;
-    t.fluxoEmAndamento = j->emAndamento();
-    QTest::keyClick(j, Qt::Key_Escape);
-    t.visivelAposEsc = j->isVisible();
-    if (j->windowHandle())
-        j->windowHandle()->close();
-    j->close();
-    t.visivelAposFechar = j->isVisible();
-    return t;
-}
 
 } // namespace
 
@@ -260,7 +219,7 @@ void TesteColetaEsc::fecharRecusadoDuranteColeta()
     }
     QCOMPARE(tentativas.size(), 3);
     // It closed itself before the closing message.
-    QVERIFY(!janelaAberta());
+    QVERIFY(!janelaComunicacaoAberta());
 
     // The collection ended as an undisturbed one.
     QCOMPARE(r.situacao, ResultadoColetaAFD::Situacao::ComRegistros);

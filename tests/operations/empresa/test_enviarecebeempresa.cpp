@@ -1,9 +1,9 @@
 // "Enviar/Receber Empresa" against the real test server and a simulated REP on
 // a real pseudo-terminal, with the program's own engines and dispatch by model.
 
+#include "../tentafechar.h"
 #include "ambiente.h"
 #include "device/common/retorno.h"
-#include "device/janela/janelacomunicacao.h"
 #include "gen2/simulador2.h"
 #include "operations/tfenviarecebeempresa.h"
 #include "simulador1.h"
@@ -16,7 +16,6 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
-#include <QWindow>
 #include <memory>
 
 using namespace kelvo;
@@ -154,39 +153,6 @@ public:
 private:
     SimuladorRep2 m_sim;
 };
-
-// One attempt to close the exchange window while an action runs.
-struct Tentativa
-{
-    QString momento;
-    bool janelaAberta = false;
-    bool motorEmConversa = false;
-    bool visivelAposEsc = false;
-    bool visivelAposFechar = false;
-};
-
-// Esc, then a close as the window system sends it (the title bar, Alt+F4),
-// then a close from the program, on the exchange window shown.
-Tentativa tentaFechar(const QString &momento, const MotorREP *motor)
-{
-    Tentativa t;
-    t.momento = momento;
-    t.motorEmConversa = motor && motor->emConversa();
-    JanelaComunicacao *j = nullptr;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *c = qobject_cast<JanelaComunicacao *>(w); c && c->isVisible())
-            j = c;
-    if (!j)
-        return t;
-    t.janelaAberta = true;
-    QTest::keyClick(j, Qt::Key_Escape);
-    t.visivelAposEsc = j->isVisible();
-    if (j->windowHandle())
-        j->windowHandle()->close();
-    j->close();
-    t.visivelAposFechar = j->isVisible();
-    return t;
-}
 
 } // namespace
 
@@ -757,6 +723,7 @@ void TestEnviaRecebeEmpresa::fecharRecusadoDuranteTransferencia()
         const Tentativa &t = tentativas.at(i);
         const QByteArray quando = t.momento.toUtf8();
         QVERIFY2(t.janelaAberta, quando.constData());
+        QVERIFY2(t.fluxoEmAndamento, quando.constData());
         QVERIFY2(t.motorEmConversa == motorEmConversa.at(i), quando.constData());
         QVERIFY2(t.visivelAposEsc, quando.constData());
         QVERIFY2(t.visivelAposFechar, quando.constData());
