@@ -51,7 +51,11 @@ private Q_SLOTS:
     void portaSerial();
 
 private:
-    ResultadoColetaAFD coleta(const QString &arquivo);
+    // The response tick is the program's own unless given: a busy machine may
+    // pause the test longer than a short tick, and a page then asked again
+    // would change the requests the cases check one by one.  The cases that
+    // wait for silent ticks give the short one.
+    ResultadoColetaAFD coleta(const QString &arquivo, int tick = TemporizacaoV1().tmTimeout);
     int conta(const QString &sql) const { return valor(m_banco->conexao(false), sql).toInt(); }
     QList<QByteArray> paginasPedidas() const;
     QStringList coluna(const QString &sql) const;
@@ -128,11 +132,13 @@ void TesteColetaRep1::cleanupTestCase()
     m_pasta.reset();
 }
 
-ResultadoColetaAFD TesteColetaRep1::coleta(const QString &arquivo)
+ResultadoColetaAFD TesteColetaRep1::coleta(const QString &arquivo, int tick)
 {
     FluxoColetaAFD fluxo;
-    fluxo.defineFabrica([](const QString &modelo, QObject *parent) -> MotorREP * {
-        return modelo.toUpper() == QLatin1String("REP") ? new MotorV1(temposRapidosV1(), parent) : nullptr;
+    TemporizacaoV1 tempos = temposRapidosV1();
+    tempos.tmTimeout = tick;
+    fluxo.defineFabrica([tempos](const QString &modelo, QObject *parent) -> MotorREP * {
+        return modelo.toUpper() == QLatin1String("REP") ? new MotorV1(tempos, parent) : nullptr;
     });
     if (!fluxo.carregaColetor(m_rep))
         return fluxo.resultado();
@@ -313,7 +319,7 @@ void TesteColetaRep1::despertaMasNaoRespondeTermina()
         if (houvePagina && p == repetido)
             m_sim->defeitos().ignoraPedidos = true;
     });
-    const ResultadoColetaAFD r = coleta(m_pasta->arquivo("AFD.txt"));
+    const ResultadoColetaAFD r = coleta(m_pasta->arquivo("AFD.txt"), temposRapidosV1().tmTimeout);
     ArquivoConfig().escreveBooleano("CONFIG", "DEBUG", false);
     QCOMPARE(r.situacao, ResultadoColetaAFD::Situacao::Falhou);
     QCOMPARE(r.retorno, QString());
