@@ -171,8 +171,11 @@ private:
     void prepara(Geracao g, const Memoria &memoria);
     void abreSimulador();
     QString serie() const { return m_geracao == Geracao::V1 ? kSerieV1 : kSerieRep2; }
+    // The engines' own response time-outs, unless the device is to fall
+    // silent: a busy machine may pause the test longer than a short one, and a
+    // page then asked again would change the requests the cases count.
     ResultadoColetaAFD coleta(const QString &arquivo, bool filtro = false, const QDate &inicio = QDate(),
-                              const QDate &fim = QDate());
+                              const QDate &fim = QDate(), bool silencia = false);
     // Addresses of the memory pages the device was asked for, in order.
     QList<quint32> paginasPedidas() const;
     void limpaPedidos();
@@ -303,16 +306,22 @@ void TesteColetaPonta::abreSimulador()
 }
 
 ResultadoColetaAFD TesteColetaPonta::coleta(const QString &arquivo, bool filtro, const QDate &inicio,
-                                            const QDate &fim)
+                                            const QDate &fim, bool silencia)
 {
     m_gravada.mensagens.clear();
     FluxoColetaAFD fluxo;
-    fluxo.defineFabrica([](const QString &modelo, QObject *parent) -> MotorREP * {
+    TemporizacaoV1 v1 = temposRapidosV1();
+    TemposREP2 rep2 = temposRapidosRep2();
+    if (!silencia) {
+        v1.tmTimeout = TemporizacaoV1().tmTimeout;
+        rep2.timeout = TemposREP2().timeout;
+    }
+    fluxo.defineFabrica([v1, rep2](const QString &modelo, QObject *parent) -> MotorREP * {
         const QString m = modelo.toUpper();
         if (m == QLatin1String("REP"))
-            return new MotorV1(temposRapidosV1(), parent);
+            return new MotorV1(v1, parent);
         if (m == QLatin1String("REP2"))
-            return new MotorREP2(temposRapidosRep2(), parent);
+            return new MotorREP2(rep2, parent);
         return nullptr;
     });
     if (!fluxo.carregaColetor(m_rep))
@@ -425,7 +434,7 @@ void TesteColetaPonta::paginasEmGruposDeVinte()
             m_sim1->defeitos().derrubaAposPaginas = derrubaApos;
         else
             m_sim2->defeitos().derrubaAposPaginas = derrubaApos;
-        const ResultadoColetaAFD r = coleta(arquivo);
+        const ResultadoColetaAFD r = coleta(arquivo, false, QDate(), QDate(), true);
         QCOMPARE(r.situacao, ResultadoColetaAFD::Situacao::Falhou);
         QCOMPARE(m_gravada.ultima(), QStringLiteral("Não houve resposta do terminal"));
         QCOMPARE(grupos(), gruposNaQueda);
