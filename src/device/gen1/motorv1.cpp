@@ -250,6 +250,11 @@ void MotorV1::anuncia(int comando)
     m_contagem = 0;
     m_comandoSalvo = comando;
     m_comando = CMD_INICIASERIAL;
+    // A full tick for the new request: storing the last reply's pages may have
+    // taken longer than one, and a tick already due would count against a
+    // request not yet sent.
+    if (m_tmTimeout.isActive())
+        m_tmTimeout.start();
     m_rastro.log(QStringLiteral("ComandoREP 11"));
     m_fase = Fase::PausaDespertar;
     m_pausa.start(m_tempos.pausaDespertar);
