@@ -53,6 +53,12 @@ Dataset *DefinicaoCadastro::dataset() const
     return dmDados().dataset(componente);
 }
 
+Dataset *DefinicaoCadastro::criaDataset(QObject *parent) const
+{
+    const Dataset *ds = dataset();
+    return ds ? ds->copia(parent) : nullptr;
+}
+
 QList<RegraRegistro> DefinicaoCadastro::regras() const
 {
     const Dataset *ds = dataset();

@@ -51,6 +51,9 @@ struct DefinicaoCadastro
     int posicaoChave = 0;      // value of the search result holding the key
 
     Dataset *dataset() const; // dmDados().dataset(componente)
+    // The register window's own dataset: a copy of the data module's (same
+    // statement, fields, rules, and the key parameter it last held).
+    Dataset *criaDataset(QObject *parent) const;
     // The record rules of the register, in the order they run (the data
     // module's list for the dataset; a window adds its own by name).
     QList<RegraRegistro> regras() const;

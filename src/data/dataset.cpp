@@ -135,6 +135,20 @@ Dataset::Dataset(const QString &nome, QObject *parent) : QObject(parent), m_cone
 
 Dataset::~Dataset() = default;
 
+Dataset *Dataset::copia(QObject *parent) const
+{
+    auto *c = new Dataset(objectName(), parent);
+    c->m_conexao = m_conexao;
+    c->m_sql = m_sql;
+    c->m_campos = m_camposDeclarados ? m_campos : QList<Campo>();
+    c->m_camposDeclarados = m_camposDeclarados;
+    c->m_gravacao = m_gravacao;
+    c->m_parametros = m_parametros;
+    c->m_regras = m_regras;
+    c->montaComandos();
+    return c;
+}
+
 void Dataset::defineConexao(const QString &nomeConexao)
 {
     fecha();

@@ -103,6 +103,11 @@ public:
     explicit Dataset(const QString &nome, QObject *parent = nullptr);
     ~Dataset() override;
 
+    // A closed dataset of the same name with this one's connection, statement,
+    // fields, writing, parameters and rules: a window that edits a record on
+    // its own copy never disturbs another user of the original.
+    Dataset *copia(QObject *parent = nullptr) const;
+
     QString nome() const { return objectName(); }
 
     // ---- definition ----

@@ -49,12 +49,14 @@ QLabel *painel(QStatusBar *s, const QString &texto, int largura, const QString &
 } // namespace
 
 T_FPai::T_FPai(const DefinicaoCadastro &definicao, QWidget *parent)
-    : QDialog(parent), m_def(definicao), m_ds(definicao.dataset())
+    : QDialog(parent), m_def(definicao), m_ds(definicao.criaDataset(nullptr))
 {
     Q_ASSERT_X(m_ds, "T_FPai", "the register's dataset is not in the data module");
     setObjectName(QStringLiteral("F") + definicao.componente);
     // Creation: adapt the window's own statements, then caption and status.
+    // The record's dataset keeps the data module's statement as it stands.
     dmDados().AdaptaSQLBanco(this);
+    m_ds->setParent(this);
     setWindowTitle(tituloAplicacao());
     setAutoFillBackground(true);
     QPalette pal = palette();

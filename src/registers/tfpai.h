@@ -7,8 +7,9 @@
 //
 // A register builds its fields in corpo(), binds them through vinculo(), and
 // extends the actions by overriding them (calling the base).  The window edits
-// the data module's dataset named by its DefinicaoCadastro and opens it on the
-// key its parameter last held.
+// its own copy of the data module's dataset named by its DefinicaoCadastro
+// (statement, fields, rules) and opens it on the key that dataset's parameter
+// held when the window was made.
 
 #include "data/cadastro.h"
 

@@ -36,6 +36,7 @@ private Q_SLOTS:
     void insertEditandoEEscNavegandoNadaFazem();
     void fecharInserindoRespondendoNao();
     void fecharComRegraRecusandoFicaAberta();
+    void janelaEditaSuaPropriaCopia();
     void gravarEExcluirRegistramLog();
     void erroDoBancoMostradoSemMeiaGravacao();
     void cpfCnpjAoSairDoCampo_data();
@@ -200,6 +201,36 @@ void TestCadastros::fecharComRegraRecusandoFicaAberta()
     w.cancelar();
     w.close();
     QVERIFY(!w.isVisible());
+}
+
+// The window edits its own copy of the data module's dataset: a flow that
+// uses the data module's (a collection, an import) while the window is in an
+// edit neither moves nor saves the window's record, and the copy keeps the
+// data module's rules.
+void TestCadastros::janelaEditaSuaPropriaCopia()
+{
+    executa(m_dm->ConexaoBD(), "insert into tbdepto (nomedepto) values ('OUTRO')");
+    const int outro = conta("select iddepto from tbdepto");
+    TfDepto w;
+    mostra(w);
+    QVERIFY(w.dataset() != m_dm->tbDepto);
+    QCOMPARE(w.dataset()->nomesDasRegras(MomentoRegra::AntesGravar),
+             m_dm->tbDepto->nomesDasRegras(MomentoRegra::AntesGravar));
+    w.ActIncluir->trigger();
+    QTest::keyClicks(w.edNome, "COMPRAS");
+    // Meanwhile another part of the program works on the data module's dataset.
+    QVERIFY(m_dm->tbDepto->abre({{QStringLiteral("piddepto"), outro}}));
+    QVERIFY(m_dm->tbDepto->edita());
+    QVERIFY(m_dm->tbDepto->defineValor(QStringLiteral("nomedepto"), QStringLiteral("OUTRO 2")));
+    QVERIFY(m_dm->tbDepto->grava());
+    m_dm->tbDepto->fecha();
+    QCOMPARE(w.dataset()->estado(), Dataset::Estado::Inserindo);
+    QCOMPARE(w.edNome->text(), QString("COMPRAS"));
+    w.ActGravar->trigger();
+    QCOMPARE(w.dataset()->estado(), Dataset::Estado::Navegando);
+    QCOMPARE(conta("select count(*) from tbdepto where nomedepto = 'COMPRAS'"), 1);
+    QCOMPARE(conta("select count(*) from tbdepto where nomedepto = 'OUTRO 2'"), 1);
+    QVERIFY(!m_dm->tbDepto->ativo());
 }
 
 void TestCadastros::gravarEExcluirRegistramLog()
