@@ -37,6 +37,7 @@ QString usoSimulador()
         "  --template MAT;HEX     uma digital (768 dígitos hexadecimais) da matrícula (repetível)\n"
         "  --template-capacity N  digitais que o equipamento guarda\n"
         "  --refuse-erase         responde !ER ao apagar digitais\n"
+        "  --bad-template-count MAT  conta as digitais da matrícula com bytes que não são dígitos\n"
         "  --refuse-template BF|FL  recusa as digitais enviadas com essa resposta\n"
         "  --batches N,N,...  --batch-pause MS   respostas em lotes desses tamanhos\n");
 }
@@ -177,6 +178,8 @@ bool aplicaOpcoesRep1(const QStringList &a, SimuladorRep1 &sim, QString *erro)
         } else if (x == QLatin1String("--template-capacity")) {
             if (!inteiro(&e.templates.capacidade))
                 return false;
+        } else if (x == QLatin1String("--bad-template-count")) {
+            d.templates.contagemInvalida << valor().rightJustified(8, QLatin1Char('0'), true);
         } else if (x == QLatin1String("--refuse-template")) {
             d.templates.recusaEnvio = "!" + valor().toUpper().toLatin1();
         } else if (x == QLatin1String("--batches")) {

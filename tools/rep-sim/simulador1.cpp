@@ -298,8 +298,11 @@ QByteArray SimuladorRep1::respondeTemplates(const QByteArray &p)
     if (p == "GID")
         return respostaListaTemplates(m_estado.templates);
     const QString matricula = matriculaDoPedido(p.mid(3));
-    if (p.startsWith("VID"))
+    if (p.startsWith("VID")) {
+        if (m_defeitos.templates.contagemInvalida.contains(matricula))
+            return QByteArray(4, char(0xFF)) + QByteArray(2, '\0');
         return respostaNumTemplates(m_estado.templates, matricula);
+    }
     if (p.startsWith("XTL")) {
         if (m_defeitos.templates.recusaApagar)
             return QByteArrayLiteral("!ER");

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 namespace kelvo::sim {
 
@@ -25,6 +26,8 @@ struct DefeitosTemplatesRep1
 {
     bool recusaApagar = false; // "!ER" to the erase request
     QByteArray recusaEnvio;    // "!BF" or "!FL" instead of storing a sent template
+    // Matrículas whose count reply carries bytes that are not two decimal digits.
+    QStringList contagemInvalida;
 };
 
 // The 8 digits of a packed matrícula as requests carry it (first pair first).
