@@ -28,6 +28,7 @@ constexpr int PapelId = Qt::UserRole;       // idcolaborador (database rows)
 constexpr int PapelDedo = Qt::UserRole + 1; // finger (database rows)
 constexpr int PapelChave = Qt::UserRole + 2;
 constexpr int PapelIcone = Qt::UserRole + 3;
+constexpr int PapelSemColaborador = Qt::UserRole + 4; // device rows: no employee has the key
 constexpr int ColunaSituacao = 3;
 
 QTreeWidget *criaLista(const QStringList &colunas, QWidget *pai)
@@ -148,17 +149,27 @@ TfEnviaRecebeDigital::TfEnviaRecebeDigital(const ColetorREP &coletor, QSqlDataba
     paginas->addTab(pEquip, QStringLiteral("Digitais no Equipamento"));
     raiz->addWidget(paginas, 1);
 
-    for (QTimer *t : {&m_tmPesquisaBanco, &m_tmPesquisaEquipamento}) {
+    tmPesquisaBanco = new QTimer(this);
+    tmPesquisaEquipamento = new QTimer(this);
+    for (QTimer *t : {tmPesquisaBanco, tmPesquisaEquipamento}) {
         t->setSingleShot(true);
         t->setInterval(500);
     }
-    connect(edPesquisaBanco, &QLineEdit::textChanged, &m_tmPesquisaBanco, qOverload<>(&QTimer::start));
-    connect(edPesquisaEquipamento, &QLineEdit::textChanged, &m_tmPesquisaEquipamento,
+    connect(edPesquisaBanco, &QLineEdit::textChanged, tmPesquisaBanco, qOverload<>(&QTimer::start));
+    connect(edPesquisaEquipamento, &QLineEdit::textChanged, tmPesquisaEquipamento,
             qOverload<>(&QTimer::start));
-    connect(&m_tmPesquisaBanco, &QTimer::timeout, this,
-            [this] { pesquisa(lvDigitaisBanco, edPesquisaBanco); });
-    connect(&m_tmPesquisaEquipamento, &QTimer::timeout, this,
+    connect(tmPesquisaBanco, &QTimer::timeout, this, [this] { pesquisa(lvDigitaisBanco, edPesquisaBanco); });
+    connect(tmPesquisaEquipamento, &QTimer::timeout, this,
             [this] { pesquisa(lvDigitaisEquipamento, edPesquisaEquipamento); });
+    // Enter does not wait for the pause.
+    connect(edPesquisaBanco, &QLineEdit::returnPressed, this, [this] {
+        tmPesquisaBanco->stop();
+        pesquisa(lvDigitaisBanco, edPesquisaBanco);
+    });
+    connect(edPesquisaEquipamento, &QLineEdit::returnPressed, this, [this] {
+        tmPesquisaEquipamento->stop();
+        pesquisa(lvDigitaisEquipamento, edPesquisaEquipamento);
+    });
     connect(lvDigitaisBanco, &QTreeWidget::itemChanged, this, &TfEnviaRecebeDigital::aoMarcar);
     connect(lvDigitaisBanco, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { menuContexto(lvDigitaisBanco, p, false); });
@@ -259,6 +270,7 @@ void TfEnviaRecebeDigital::preencheEquipamento()
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, Qt::Unchecked);
         item->setData(0, PapelChave, l.chave);
+        item->setData(0, PapelSemColaborador, !l.cadastrado());
         defineLinha(item, l.cadastrado() ? IconeDigital::Neutro : IconeDigital::NaoCadastrado,
                     l.ambigua() ? digitais::textoChaveAmbigua(l.chave, l.colaboradores) : QString());
     }
@@ -323,21 +335,15 @@ void TfEnviaRecebeDigital::Enviar()
 
 void TfEnviaRecebeDigital::Receber()
 {
-    if (!pergunta(QStringLiteral("As digitais existentes poderão ser sobrescritas. Deseja continuar?")))
-        return;
-    for (int i = 0; i < lvDigitaisEquipamento->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *it = lvDigitaisEquipamento->topLevelItem(i);
-        defineLinha(it,
-                    IconeDigital(it->data(0, PapelIcone).toInt()) == IconeDigital::NaoCadastrado
-                        ? IconeDigital::NaoCadastrado
-                        : IconeDigital::Neutro,
-                    QString());
-    }
+    // Nothing ticked is said before the question: there is nothing to confirm.
     const QList<int> linhas = marcadas(lvDigitaisEquipamento);
     if (linhas.isEmpty()) {
         informa(QStringLiteral("Selecione pelo menos uma digital para receber!"));
         return;
     }
+    if (!pergunta(QStringLiteral("As digitais existentes poderão ser sobrescritas. Deseja continuar?")))
+        return;
+    limpaSituacaoEquipamento();
     QList<ItemDigital> itens;
     for (int i : linhas) {
         ItemDigital d;
@@ -365,6 +371,7 @@ void TfEnviaRecebeDigital::Excluir()
     }
     if (!perguntaPadraoNao(QStringLiteral("Deseja excluir as digitais selecionadas?")))
         return;
+    limpaSituacaoEquipamento();
     QList<ItemDigital> itens;
     for (int i : linhas) {
         ItemDigital d;
@@ -379,6 +386,18 @@ void TfEnviaRecebeDigital::Excluir()
     m_listaDoFluxo = nullptr;
     if (ok && !m_fluxo->falha().isEmpty())
         avisa(m_fluxo->falha());
+}
+
+void TfEnviaRecebeDigital::limpaSituacaoEquipamento()
+{
+    // A key without employee keeps its mark: the status of a run is cleared, not what the row is.
+    for (int i = 0; i < lvDigitaisEquipamento->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *it = lvDigitaisEquipamento->topLevelItem(i);
+        defineLinha(it,
+                    it->data(0, PapelSemColaborador).toBool() ? IconeDigital::NaoCadastrado
+                                                              : IconeDigital::Neutro,
+                    QString());
+    }
 }
 
 void TfEnviaRecebeDigital::aoMarcar(QTreeWidgetItem *item, int coluna)
@@ -449,9 +468,8 @@ void TfEnviaRecebeDigital::marcaSomenteNaoAutorizadas()
 {
     for (int i = 0; i < lvDigitaisEquipamento->topLevelItemCount(); ++i) {
         QTreeWidgetItem *it = lvDigitaisEquipamento->topLevelItem(i);
-        const bool naoCadastrado =
-            IconeDigital(it->data(0, PapelIcone).toInt()) == IconeDigital::NaoCadastrado;
-        it->setCheckState(0, naoCadastrado ? Qt::Checked : Qt::Unchecked);
+        // By the key, not the icon: a run's result icon replaces the mark on the row.
+        it->setCheckState(0, it->data(0, PapelSemColaborador).toBool() ? Qt::Checked : Qt::Unchecked);
     }
 }
 

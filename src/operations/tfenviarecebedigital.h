@@ -55,6 +55,9 @@ public:
     QLineEdit *edPesquisaBanco;
     QLineEdit *edPesquisaEquipamento;
     QLabel *lbDigitaisEquipamento;
+    // Each change of a search field restarts its timer; the search runs when it fires.
+    QTimer *tmPesquisaBanco;
+    QTimer *tmPesquisaEquipamento;
 
     static QIcon icone(IconeDigital i);
 
@@ -70,12 +73,11 @@ private:
     bool executa(bool iniciou);
     void mostraItens(QTreeWidget *lista, const QList<int> &linhas);
     void defineLinha(QTreeWidgetItem *item, IconeDigital icone, const QString &situacao);
+    void limpaSituacaoEquipamento();
 
     ColetorREP m_coletor;
     QSqlDatabase m_db;
     FluxoDigitais *m_fluxo;
-    QTimer m_tmPesquisaBanco;
-    QTimer m_tmPesquisaEquipamento;
     QList<int> m_linhasDoFluxo; // rows of the run going on
     QTreeWidget *m_listaDoFluxo = nullptr;
     bool m_propagando = false;
