@@ -75,6 +75,7 @@ bool FluxoDigitais::comeca(Acao acao, const ColetorREP &coletor, const QList<Ite
     m_itens = itens;
     m_fila.clear();
     m_feitos = 0;
+    m_gravadas = 0;
     m_total = int(itens.size());
     m_chaveAnterior = QString();
     m_falhaPreparo.clear();
@@ -298,6 +299,7 @@ void FluxoDigitais::aoConcluir()
         const QStringList recebidas = v1->templatesRecebidos();
         const digitais::ResultadoGravacao g =
             digitais::gravaDigitaisRecebidas(m_db, m_idsRecebe.value(m_atual), recebidas);
+        m_gravadas += g.ok ? g.gravadas : 0;
         if (!g.ok) {
             defineItem(m_atual, IconeDigital::Falhou,
                        QStringLiteral("Digitais recebidas, mas não gravadas: ") + g.erro);

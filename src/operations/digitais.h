@@ -88,6 +88,8 @@ public:
     QString falha() const { return m_falha; }
     // Every row done (or, for Listar, the list read).
     bool sucesso() const;
+    // Templates the last Receber stored in the database.
+    int gravadas() const { return m_gravadas; }
 
 Q_SIGNALS:
     // For the exchange window (mostraConversa): one engine per device call,
@@ -131,6 +133,7 @@ private:
     int m_atual = -1;
     int m_feitos = 0;
     int m_total = 0;
+    int m_gravadas = 0;
     QString m_chaveAnterior;
     QHash<QString, QString> m_falhaPreparo; // key -> why its old templates may remain
     QHash<int, QString> m_digitais;         // row -> its stored template (Enviar)

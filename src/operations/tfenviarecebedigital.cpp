@@ -84,7 +84,7 @@ TfEnviaRecebeDigital::TfEnviaRecebeDigital(const ColetorREP &coletor, QSqlDataba
 {
     setObjectName(QStringLiteral("TfEnviaRecebeDigital"));
     setWindowTitle(QGuiApplication::applicationDisplayName());
-    resize(820, 560);
+    resize(980, 600);
 
     auto *raiz = new QVBoxLayout(this);
     auto *topo = new QHBoxLayout;
@@ -274,8 +274,9 @@ void TfEnviaRecebeDigital::preencheEquipamento()
         defineLinha(item, l.cadastrado() ? IconeDigital::Neutro : IconeDigital::NaoCadastrado,
                     l.ambigua() ? digitais::textoChaveAmbigua(l.chave, l.colaboradores) : QString());
     }
+    m_entradasEquipamento = m_fluxo->entradasEquipamento();
     lbDigitaisEquipamento->setText(QStringLiteral("Digitais no equipamento: ") +
-                                   QString::number(m_fluxo->entradasEquipamento()));
+                                   QString::number(m_entradasEquipamento));
 }
 
 bool TfEnviaRecebeDigital::executa(bool iniciou)
@@ -329,8 +330,11 @@ void TfEnviaRecebeDigital::Enviar()
         avisa(m_fluxo->falha());
         return;
     }
+    // The rows of the send, before the device list's reading replaces the run.
+    const QList<ItemDigital> enviadas = m_fluxo->itens();
     setWindowTitle(QStringLiteral("Digitais"));
     preencheEquipamento();
+    informaResultado(FluxoDigitais::Acao::Enviar, enviadas);
 }
 
 void TfEnviaRecebeDigital::Receber()
@@ -356,10 +360,13 @@ void TfEnviaRecebeDigital::Receber()
     m_listaDoFluxo = nullptr;
     if (!ok)
         return;
-    if (!m_fluxo->falha().isEmpty())
-        avisa(m_fluxo->falha());
+    const QString falha = m_fluxo->falha();
+    if (!falha.isEmpty())
+        avisa(falha);
     preencheBanco();
     setWindowTitle(QStringLiteral("Digitais"));
+    if (falha.isEmpty())
+        informaResultado(FluxoDigitais::Acao::Receber, m_fluxo->itens());
 }
 
 void TfEnviaRecebeDigital::Excluir()
@@ -384,8 +391,68 @@ void TfEnviaRecebeDigital::Excluir()
     m_linhasDoFluxo = linhas;
     const bool ok = executa(m_fluxo->excluir(m_coletor, itens));
     m_listaDoFluxo = nullptr;
-    if (ok && !m_fluxo->falha().isEmpty())
+    if (!ok)
+        return;
+    if (!m_fluxo->falha().isEmpty()) {
         avisa(m_fluxo->falha());
+        return;
+    }
+    // The list is not read again (the statuses stay); an erased key holds no template now.
+    for (int i = 0; i < linhas.size() && i < m_fluxo->itens().size(); ++i) {
+        if (m_fluxo->itens().at(i).icone != IconeDigital::Feito)
+            continue;
+        QTreeWidgetItem *it = lvDigitaisEquipamento->topLevelItem(linhas.at(i));
+        m_entradasEquipamento -= it->text(2).toInt();
+        it->setText(2, QStringLiteral("0"));
+    }
+    lbDigitaisEquipamento->setText(QStringLiteral("Digitais no equipamento: ") +
+                                   QString::number(qMax(0, m_entradasEquipamento)));
+    informaResultado(FluxoDigitais::Acao::Excluir, m_fluxo->itens());
+}
+
+void TfEnviaRecebeDigital::informaResultado(FluxoDigitais::Acao acao, const QList<ItemDigital> &itens)
+{
+    int feitas = 0;
+    int avisos = 0;
+    int falhas = 0;
+    for (const ItemDigital &i : itens) {
+        if (i.icone == IconeDigital::Feito)
+            ++feitas;
+        else if (i.icone == IconeDigital::Aviso || i.icone == IconeDigital::NaoCadastrado)
+            ++avisos;
+        else
+            ++falhas;
+    }
+    const int total = int(itens.size());
+    QString texto;
+    switch (acao) {
+    case FluxoDigitais::Acao::Enviar:
+        // A row with a warning was sent (the status says what may be left on the device).
+        texto = QStringLiteral("Envio concluído: %1 de %2 digital(is) enviada(s) ao REP.")
+                    .arg(feitas + avisos)
+                    .arg(total);
+        break;
+    case FluxoDigitais::Acao::Receber:
+        texto = QStringLiteral("Recebimento concluído: %1 digital(is) gravada(s) no banco de dados.")
+                    .arg(m_fluxo->gravadas());
+        break;
+    default:
+        texto = QStringLiteral("Exclusão concluída: digitais apagadas do REP em %1 de %2 matrícula(s).")
+                    .arg(feitas)
+                    .arg(total);
+        break;
+    }
+    if (avisos + falhas == 0) {
+        informa(texto);
+        return;
+    }
+    QStringList partes;
+    if (avisos > 0)
+        partes << QStringLiteral("%1 linha(s) com aviso").arg(avisos);
+    if (falhas > 0)
+        partes << QStringLiteral("%1 linha(s) com falha").arg(falhas);
+    avisa(texto + QLatin1Char('\n') + partes.join(QStringLiteral(" e ")) +
+          QStringLiteral(": veja a coluna Situação."));
 }
 
 void TfEnviaRecebeDigital::limpaSituacaoEquipamento()

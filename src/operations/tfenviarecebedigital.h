@@ -74,6 +74,8 @@ private:
     void mostraItens(QTreeWidget *lista, const QList<int> &linhas);
     void defineLinha(QTreeWidgetItem *item, IconeDigital icone, const QString &situacao);
     void limpaSituacaoEquipamento();
+    // The closing word of a run: how many rows went, and where to look when not all did.
+    void informaResultado(FluxoDigitais::Acao acao, const QList<ItemDigital> &itens);
 
     ColetorREP m_coletor;
     QSqlDatabase m_db;
@@ -82,6 +84,7 @@ private:
     QTreeWidget *m_listaDoFluxo = nullptr;
     bool m_propagando = false;
     bool m_aberta = false;
+    int m_entradasEquipamento = 0; // entries of the device's owner list, as last read
 };
 
 // "Enviar/Receber digitais" on the REP with key `idcoletor`: a model "REP2"

@@ -219,6 +219,10 @@ void TestTfDigitais::janela()
     QCOMPARE(w.lvDigitaisBanco->topLevelItem(1)->text(3), QStringLiteral("OK"));
     QCOMPARE(w.lvDigitaisBanco->topLevelItem(2)->text(3), QString());
     QCOMPARE(w.windowTitle(), QStringLiteral("Digitais"));
+    // A closing word once the run and the device list's reading are over.
+    QCOMPARE(gravada.mensagens.last().texto,
+             QStringLiteral("Envio concluído: 2 de 2 digital(is) enviada(s) ao REP."));
+    QCOMPARE(gravada.mensagens.last().icone, Icone::Informacao);
     foto(w, QStringLiteral("digitais-banco.png"));
 
     // The device page: one row per key, its count, the key without employee.
@@ -245,6 +249,10 @@ void TestTfDigitais::janela()
     QCOMPARE(w.lvDigitaisEquipamento->topLevelItem(1)->checkState(0), Qt::Checked);
     w.Receber();
     QVERIFY(w.lvDigitaisEquipamento->topLevelItem(1)->text(3).startsWith(QStringLiteral("Nada gravado")));
+    QCOMPARE(gravada.mensagens.last().texto,
+             QStringLiteral("Recebimento concluído: 0 digital(is) gravada(s) no banco de dados.\n"
+                            "1 linha(s) com aviso: veja a coluna Situação."));
+    QCOMPARE(gravada.mensagens.last().icone, Icone::Aviso);
     foto(w, QStringLiteral("digitais-equipamento.png"));
 }
 
@@ -365,11 +373,18 @@ void TestTfDigitais::marcaSomente()
         m_w->Excluir();
         QCOMPARE(l->topLevelItem(3)->text(3), QStringLiteral("OK"));
         QCOMPARE(m_sim->estado().templates.quantidade(QStringLiteral("00009999")), 0);
+        // Not read again, but the erased key's count and the total follow the erase.
+        QCOMPARE(l->topLevelItem(3)->text(2), QStringLiteral("0"));
+        QCOMPARE(m_w->lbDigitaisEquipamento->text(), QStringLiteral("Digitais no equipamento: 4"));
+        QCOMPARE(m_gravada->ultima(),
+                 QStringLiteral("Exclusão concluída: digitais apagadas do REP em 1 de 1 matrícula(s)."));
     } else if (antes == QLatin1String("receber")) {
         marca(QStringLiteral("00001003"));
         m_w->Receber();
         QCOMPARE(l->topLevelItem(2)->text(3), QStringLiteral("OK"));
         QCOMPARE(m_w->lvDigitaisBanco->topLevelItemCount(), 5);
+        QCOMPARE(m_gravada->ultima(),
+                 QStringLiteral("Recebimento concluído: 1 digital(is) gravada(s) no banco de dados."));
     }
     const int pedidos = int(m_sim->pedidos().size());
     if (novas)
@@ -456,6 +471,10 @@ void TestTfDigitais::contagemRecusada()
     QCOMPARE(m_sim->estado().templates.quantidade(QStringLiteral("00001001")),
              contagemInvalida.contains(QStringLiteral("00001001")) ? 2 : 1);
     QCOMPARE(m_w->windowTitle(), QStringLiteral("Digitais"));
+    QCOMPARE(m_gravada->mensagens.last().icone, Icone::Aviso);
+    QCOMPARE(m_gravada->ultima(), QStringLiteral("Envio concluído: 3 de 3 digital(is) enviada(s) ao REP.\n%1 "
+                                                 "linha(s) com aviso: veja a coluna Situação.")
+                                      .arg(situacoes.count(QStringLiteral("aviso"))));
 }
 
 QTEST_MAIN(TestTfDigitais)
