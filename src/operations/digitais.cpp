@@ -233,6 +233,9 @@ void FluxoDigitais::aoConcluir()
         if (!falha.isEmpty() || r.situacao == S::Ocupado) {
             if (m_atual >= 0 && m_acao != Acao::Listar)
                 defineItem(m_atual, IconeDigital::Neutro, QString());
+            // The list was not read, whichever step of the conversation failed.
+            if (m_acao == Acao::Listar && !falha.isEmpty())
+                falha = QStringLiteral("Falha ao receber digitais: ") + falha;
             termina(falha);
             return;
         }

@@ -34,6 +34,7 @@ private Q_SLOTS:
     void recebeSoParaQuemExiste();
     void excluiPorChave();
     void outroRepNaLinhaNadaFeito();
+    void listaSemRepNaLinha();
     void rep2Recusado();
 
 private:
@@ -256,6 +257,19 @@ void TestFluxoDigitais::outroRepNaLinhaNadaFeito()
     QVERIFY(f.falha().contains(QLatin1String("00004000000000999")));
     QCOMPARE(m_sim->comandos(), QList<QByteArray>{"TCM"});
     QCOMPARE(m_sim->estado().templates.total(), 1);
+}
+
+void TestFluxoDigitais::listaSemRepNaLinha()
+{
+    // Nothing listens on the REP's port any more.
+    const ColetorREP c = coletor();
+    m_sim.reset();
+    FluxoDigitais f(m_amb.db());
+    QVERIFY(roda(f, [&] { return f.listar(c); }));
+    QCOMPARE(f.falha(),
+             QStringLiteral("Falha ao receber digitais: Não foi possível abrir a porta de comunicação"));
+    QVERIFY(f.linhasEquipamento().isEmpty());
+    QVERIFY(!f.sucesso());
 }
 
 void TestFluxoDigitais::rep2Recusado()
