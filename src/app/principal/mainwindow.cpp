@@ -61,9 +61,6 @@ TfmMain::TfmMain(const QSqlDatabase &conexao, QWidget *parent) : QMainWindow(par
 {
     setObjectName(QStringLiteral("fmMain"));
     setWindowTitle(QStringLiteral("Configurador Horatrix - Kelvo"));
-    resize(800, 520);
-    if (QScreen *tela = QGuiApplication::primaryScreen())
-        move(tela->availableGeometry().center() - QPoint(400, 260));
 
     m_modelo = new QStandardItemModel(0, 2, this);
     m_modelo->setHorizontalHeaderLabels({QStringLiteral("Descrição "), QStringLiteral("Nº REP")});
@@ -117,6 +114,18 @@ TfmMain::TfmMain(const QSqlDatabase &conexao, QWidget *parent) : QMainWindow(par
 
     montaComandos();
     aplicaVisualizacao(2);
+
+    // 800 x 520, or wider when the toolbar needs it, so no REP action hides
+    // behind its overflow button; never beyond the screen.
+    QSize tamanho(qMax(800, m_barra->sizeHint().width() + 24), 520);
+    if (QScreen *tela = QGuiApplication::primaryScreen()) {
+        const QRect area = tela->availableGeometry();
+        tamanho = tamanho.boundedTo(area.size() - QSize(16, 48));
+        resize(tamanho);
+        move(area.center() - QPoint(tamanho.width() / 2, tamanho.height() / 2));
+    } else {
+        resize(tamanho);
+    }
 }
 
 void TfmMain::montaComandos()

@@ -35,6 +35,7 @@ private Q_SLOTS:
     void visualizacaoListaNosDoisMenus();
     void entradasPresentes();
     void enterAbreMenuRep();
+    void barraInteiraNaTela();
 
 private:
     QAction *acao(const QString &nome) const { return m_janela->findChild<QAction *>(nome); }
@@ -237,13 +238,12 @@ void TestJanelaAcoes::entradasPresentes()
     QCOMPARE(QSet<QString>(teclas.begin(), teclas.end()).size(), teclas.size());
     QCOMPARE(textos(m_janela->menuCadastros()),
              (QStringList{"&Empresas", "&Departamentos", "&Colaboradores", "&REP", "Sai&r"}));
-    QCOMPARE(textos(m_janela->menuConfiguracoes()),
-             (QStringList{"&Opções", "La&yout importação", "&Exibir", "Usuários", "&Integração com Horatrix RH"}));
+    QCOMPARE(textos(m_janela->menuConfiguracoes()), (QStringList{"&Opções", "La&yout importação", "&Exibir",
+                                                                 "Usuários", "&Integração com Horatrix RH"}));
     auto *relatorios = m_janela->findChild<QMenu *>("mnRelatorios");
     QVERIFY(relatorios);
-    QCOMPARE(textos(relatorios),
-             (QStringList{"&Cadastros", "Cole&tas", "Listagem de pontos", "&Reemissão de AFD",
-                          "&Analisar AFD"}));
+    QCOMPARE(textos(relatorios), (QStringList{"&Cadastros", "Cole&tas", "Listagem de pontos",
+                                              "&Reemissão de AFD", "&Analisar AFD"}));
     auto *cadastros = m_janela->findChild<QMenu *>("mnRelatoriosCadastros");
     QVERIFY(cadastros);
     QCOMPARE(textos(cadastros), (QStringList{"&Empresas", "&Departamentos", "&Colaboradores"}));
@@ -291,3 +291,24 @@ void TestJanelaAcoes::enterAbreMenuRep()
 
 QTEST_MAIN(TestJanelaAcoes)
 #include "test_janelaacoes.moc"
+
+// The window opens wide enough that no toolbar action hides behind the
+// overflow button, and never wider than the screen.
+void TestJanelaAcoes::barraInteiraNaTela()
+{
+    m_janela = std::make_unique<TfmMain>(m_dm->ConexaoBD());
+    m_janela->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_janela.get()));
+    const QRect tela = m_janela->screen()->availableGeometry();
+    QVERIFY(m_janela->width() <= tela.width());
+    QVERIFY(m_janela->width() >= qMin(800, tela.width() - 16));
+    QToolBar *barra = m_janela->barraFerramentas();
+    if (barra->sizeHint().width() + 24 > tela.width() - 16)
+        QSKIP("screen narrower than the toolbar");
+    for (QAction *a : barra->actions()) {
+        if (a->isSeparator())
+            continue;
+        QWidget *botao = barra->widgetForAction(a);
+        QVERIFY2(botao && botao->isVisible(), qPrintable(a->text()));
+    }
+}
