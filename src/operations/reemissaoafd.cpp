@@ -4,10 +4,10 @@
 #include "data/dmdados.h"
 #include "data/interacao.h"
 #include "data/sistema.h"
+#include "janelas/comum/campodata.h"
 #include "operations/coletaafd.h"
 
 #include <QAction>
-#include <QDateEdit>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -121,13 +121,11 @@ TFmReemissaoAFD::TFmReemissaoAFD(QWidget *parent) : QMainWindow(parent)
     l->addWidget(cabecalho);
 
     auto *grupoData = new QGroupBox(QStringLiteral("Data/Hora da emissão"), central);
-    edInicio = new QDateEdit(QDate::currentDate(), grupoData);
-    edFim = new QDateEdit(QDate::currentDate(), grupoData);
-    for (QDateEdit *e : {edInicio, edFim}) {
-        e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        e->setCalendarPopup(true);
-    }
-    auto *btFiltrar = new QPushButton(QStringLiteral("Filtrar"), grupoData);
+    edInicio = new CampoData(QDate::currentDate(), grupoData);
+    edFim = new CampoData(QDate::currentDate(), grupoData);
+    edInicio->defineNome(QStringLiteral("Data inicial"));
+    edFim->defineNome(QStringLiteral("Data final"));
+    btFiltrar = new QPushButton(QStringLiteral("Filtrar"), grupoData);
     auto *ld = new QHBoxLayout(grupoData);
     ld->addWidget(new QLabel(QStringLiteral("Início"), grupoData));
     ld->addWidget(edInicio);
@@ -178,10 +176,12 @@ TFmReemissaoAFD::TFmReemissaoAFD(QWidget *parent) : QMainWindow(parent)
 
 void TFmReemissaoAFD::filtrar()
 {
+    if (!edInicio->valida() || !edFim->valida())
+        return;
     QString e;
     grid->setUpdatesEnabled(false);
     grid->setRowCount(0);
-    if (!ReemissaoAFD::lista(edInicio->date(), edFim->date(), &m_copias, &e))
+    if (!ReemissaoAFD::lista(edInicio->data(), edFim->data(), &m_copias, &e))
         erro(e);
     grid->setRowCount(m_copias.size());
     for (int i = 0; i < m_copias.size(); ++i) {

@@ -10,12 +10,14 @@
 #include <QMainWindow>
 #include <QString>
 
-class QDateEdit;
 class QFileDialog;
+class QPushButton;
 class QTableWidget;
 class QAction;
 
 namespace kelvo {
+
+class CampoData;
 
 struct CopiaAFD
 {
@@ -53,7 +55,8 @@ public:
 
     static const QString &titulo(); // "Reemissão de AFD"
 
-    // "Filtrar".
+    // "Filtrar": the dates as typed are checked first; a refused one leaves
+    // the list as it was.
     void filtrar();
     // "&Reemitir": with `arquivo` empty, the save dialog asks for it, in the
     // AFD folder with the copy's usual name proposed.
@@ -62,8 +65,9 @@ public:
     static QString nomeProposto(const CopiaAFD &copia);
     const QList<CopiaAFD> &copias() const { return m_copias; }
 
-    QDateEdit *edInicio;
-    QDateEdit *edFim;
+    CampoData *edInicio;
+    CampoData *edFim;
+    QPushButton *btFiltrar;
     QTableWidget *grid;
     QAction *actReemitir;
     QAction *actFechar;

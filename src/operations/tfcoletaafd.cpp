@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -15,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -29,16 +27,12 @@ TfColetaAFD::TfColetaAFD(QWidget *parent) : QDialog(parent)
 
     auto *grupoPeriodo = new QGroupBox(this);
     cbFiltrar = new QCheckBox(QStringLiteral("Filtrar por período"), grupoPeriodo);
-    edDe = new QDateEdit(QDate::currentDate(), grupoPeriodo);
-    edA = new QDateEdit(QDate::currentDate(), grupoPeriodo);
-    for (QDateEdit *e : {edDe, edA}) {
-        e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        e->setCalendarPopup(true);
-        e->setEnabled(false);
-        // A click starts at the day, so a whole date can be typed (the
-        // separators move on by themselves; an impossible day is refused).
-        e->installEventFilter(this);
-    }
+    edDe = new CampoData(QDate::currentDate(), grupoPeriodo);
+    edA = new CampoData(QDate::currentDate(), grupoPeriodo);
+    edDe->defineNome(QStringLiteral("Data inicial"));
+    edA->defineNome(QStringLiteral("Data final"));
+    edDe->setEnabled(false);
+    edA->setEnabled(false);
     auto *lp = new QVBoxLayout(grupoPeriodo);
     lp->addWidget(cbFiltrar);
     auto *ld = new QHBoxLayout;
@@ -46,6 +40,7 @@ TfColetaAFD::TfColetaAFD(QWidget *parent) : QDialog(parent)
     ld->addWidget(edDe);
     ld->addWidget(new QLabel(QStringLiteral("a"), grupoPeriodo));
     ld->addWidget(edA);
+    ld->addStretch();
     lp->addLayout(ld);
     connect(cbFiltrar, &QCheckBox::toggled, edDe, &QWidget::setEnabled);
     connect(cbFiltrar, &QCheckBox::toggled, edA, &QWidget::setEnabled);
@@ -76,18 +71,6 @@ TfColetaAFD::TfColetaAFD(QWidget *parent) : QDialog(parent)
     l->addLayout(lb);
 }
 
-bool TfColetaAFD::eventFilter(QObject *objeto, QEvent *evento)
-{
-    auto *data = qobject_cast<QDateEdit *>(objeto);
-    if (data && (evento->type() == QEvent::FocusIn || evento->type() == QEvent::MouseButtonRelease)) {
-        QTimer::singleShot(0, data, [data] {
-            data->setCurrentSection(QDateTimeEdit::DaySection);
-            data->setSelectedSection(QDateTimeEdit::DaySection);
-        });
-    }
-    return QDialog::eventFilter(objeto, evento);
-}
-
 void TfColetaAFD::defineArquivo(const QString &arquivo)
 {
     edArquivo->setText(arquivo);
@@ -104,15 +87,18 @@ bool TfColetaAFD::filtro() const
 }
 QDate TfColetaAFD::inicio() const
 {
-    return edDe->date();
+    return edDe->data();
 }
 QDate TfColetaAFD::fim() const
 {
-    return edA->date();
+    return edA->data();
 }
 
 void TfColetaAFD::coletar()
 {
+    // A date that does not exist is never turned into another one.
+    if (filtro() && (!edDe->valida() || !edA->valida()))
+        return;
     if (filtro() && fim() < inicio()) {
         informa(QStringLiteral("Data inicial é maior que a data final. Favor redefinir"));
         return;

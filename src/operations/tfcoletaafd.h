@@ -3,12 +3,12 @@
 // mirrors the device conversation while the collection runs, and the one call
 // the main window makes for "Coletar AFD" on the selected REP.
 
+#include "janelas/comum/campodata.h"
 #include "operations/coletaafd.h"
 
 #include <QDialog>
 
 class QCheckBox;
-class QDateEdit;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -27,7 +27,8 @@ public:
     QDate inicio() const;
     QDate fim() const;
 
-    // "Coletar": the checks; accepts the dialog when they pass.
+    // "Coletar": the checks (with the filter on, each date as typed, then the
+    // period); accepts the dialog when they pass.
     void coletar();
     // The browse button: the save dialog ("Salvar AFD como...").
     void procurar();
@@ -35,15 +36,12 @@ public:
     static QString comExtensao(const QString &nome);
 
     QCheckBox *cbFiltrar;
-    QDateEdit *edDe;
-    QDateEdit *edA;
+    CampoData *edDe;
+    CampoData *edA;
     QLineEdit *edArquivo;
     QToolButton *btProcurar;
     QPushButton *btColetar;
     QPushButton *btCancelar;
-
-protected:
-    bool eventFilter(QObject *objeto, QEvent *evento) override;
 };
 
 // "Coletar AFD" on the REP with key `idcoletor` (the main window's selection):

@@ -20,13 +20,13 @@
 #include "device/common/paginas.h"
 #include "device/common/retorno.h"
 #include "device/janela/janelacomunicacao.h"
+#include "janelas/comum/campodata.h"
 #include "operations/coletaafd.h"
 #include "operations/reemissaoafd.h"
 #include "operations/tfcoletaafd.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -64,6 +64,10 @@ struct Dispositivo
     QString retornoColeta;   // when set, the collection ends with it before any page
     bool silencioso = false; // the status never gets an answer: empty result
     int coletas = 0;
+    // What the last collection was asked for.
+    QString filtro;
+    QDate inicio;
+    QDate fim;
 };
 
 class MotorTeste : public MotorREP
@@ -94,6 +98,9 @@ public:
             return false;
         m_ativo = true;
         ++m_d.coletas;
+        m_d.filtro = filtro;
+        m_d.inicio = inicio;
+        m_d.fim = fim;
         defineRetorno(QString());
         PedidoAFD pedido;
         pedido.arquivo = arquivo;
@@ -185,6 +192,7 @@ private Q_SLOTS:
     void nomeDigitadoGanhaExtensao_data();
     void nomeDigitadoGanhaExtensao();
     void acaoDaJanelaPrincipal();
+    void datasDigitadasNaColeta();
     void registroInacabadoNoFimDaMemoria();
     void entregaAoRHAposColeta_data();
     void entregaAoRHAposColeta();
@@ -584,8 +592,8 @@ void TesteColetaAFD::janelaDeReemissao()
     QCOMPARE(m_gravada.ultima(), QStringLiteral("Erro ao salvar o AFD!"));
 
     // Another period: the list empties.
-    w.edInicio->setDate(hoje.addDays(-3));
-    w.edFim->setDate(hoje.addDays(-2));
+    w.edInicio->defineData(hoje.addDays(-3));
+    w.edFim->defineData(hoje.addDays(-2));
     w.filtrar();
     QCOMPARE(w.grid->rowCount(), 0);
 }
@@ -635,18 +643,18 @@ void TesteColetaAFD::dialogoDaColeta()
     TfColetaAFD d;
     QCOMPARE(d.windowTitle(), QStringLiteral("Configurador Kelvo"));
     QVERIFY(!d.edDe->isEnabled());
-    QCOMPARE(d.edDe->date(), QDate::currentDate());
-    QCOMPARE(d.edDe->displayFormat(), QStringLiteral("dd/MM/yyyy"));
+    QCOMPARE(d.edDe->data(), QDate::currentDate());
+    QCOMPARE(d.edDe->edTexto->text(), QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
     d.cbFiltrar->setChecked(true);
     QVERIFY(d.edDe->isEnabled() && d.edA->isEnabled());
-    d.edDe->setDate(QDate(2024, 1, 11));
-    d.edA->setDate(QDate(2024, 1, 10));
+    d.edDe->defineData(QDate(2024, 1, 11));
+    d.edA->defineData(QDate(2024, 1, 10));
     d.defineArquivo(m_pasta->arquivo("AFD.txt"));
     d.coletar();
     QCOMPARE(m_gravada.ultima(), QStringLiteral("Data inicial é maior que a data final. Favor redefinir"));
     QCOMPARE(d.result(), int(QDialog::Rejected));
 
-    d.edA->setDate(QDate(2024, 1, 11)); // the same day is a valid period
+    d.edA->defineData(QDate(2024, 1, 11)); // the same day is a valid period
     d.defineArquivo("  ");
     d.coletar();
     QCOMPARE(m_gravada.ultima(), QStringLiteral("Defina o nome do arquivo"));
@@ -717,6 +725,102 @@ void TesteColetaAFD::acaoDaJanelaPrincipal()
     // A REP without company: refused before the dialog.
     QCOMPARE(coletarAFD(nullptr, m_semEmpresa, fabrica).situacao, ResultadoColetaAFD::Situacao::NaoIniciada);
     QCOMPARE(comJanelas.ultima(), QStringLiteral("Receba a empresa deste coletor, antes de continuar"));
+}
+
+// The period typed in the dialog as an operator types it: an impossible date
+// is refused where it is typed and nothing is collected; a whole date typed
+// after a click is collected as typed.
+void TesteColetaAFD::datasDigitadasNaColeta()
+{
+    for (int n = 1; n <= 20; ++n)
+        m_disp.memoria += reg3(n, "10012024");
+    ArquivoConfig().escreveBooleano("CONFIG", "VERAFD", false);
+    auto fabrica = [this](const QString &, QObject *parent) -> MotorREP * {
+        return new MotorTeste(m_disp, parent);
+    };
+    // A click over the year of a date field.
+    auto clica = [](CampoData *campo) {
+        QLineEdit *t = campo->edTexto;
+        QTest::mouseClick(t, Qt::LeftButton, {}, QPoint(t->width() - 8, t->height() / 2));
+    };
+
+    // 31/02 and Enter: the message, the dialog stays with the text as typed
+    // and the focus in it; Esc then closes it as before.
+    QStringList durante;
+    bool aberto = false;
+    bool foco = false;
+    QString mostrado;
+    QTimer::singleShot(0, this, [&] {
+        auto *d = qobject_cast<TfColetaAFD *>(QApplication::activeModalWidget());
+        QVERIFY(d);
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        QTest::mouseClick(d->cbFiltrar, Qt::LeftButton, {}, QPoint(8, d->cbFiltrar->height() / 2));
+        QVERIFY(d->edDe->isEnabled());
+        clica(d->edDe);
+        QTest::keyClicks(d->edDe->edTexto, "31022026");
+        QTest::keyClick(d->edDe->edTexto, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        durante = m_gravada.textos();
+        aberto = d->isVisible();
+        foco = d->edDe->edTexto->hasFocus();
+        mostrado = d->edDe->edTexto->displayText();
+        QTest::keyClick(d->edDe->edTexto, Qt::Key_Escape);
+    });
+    QCOMPARE(coletarAFD(nullptr, m_rep, fabrica).situacao, ResultadoColetaAFD::Situacao::NaoIniciada);
+    QCOMPARE(durante,
+             QStringList{QStringLiteral("Data inicial inválida: 31/02/2026. Em fevereiro de 2026 o dia "
+                                        "vai de 01 a 28. Informe uma data existente no formato "
+                                        "dd/mm/aaaa.")});
+    QVERIFY(aberto);
+    QVERIFY(foco);
+    QCOMPARE(mostrado, QStringLiteral("31/02/2026"));
+    QCOMPARE(m_gravada.textos(), durante); // Esc says nothing more
+    QCOMPARE(m_disp.coletas, 0);
+    QCOMPARE(linhas("tblogcoleta"), 0);
+
+    // The same with a click on "Coletar" over an incomplete end date.
+    m_gravada.limpa();
+    QTimer::singleShot(0, this, [&] {
+        auto *d = qobject_cast<TfColetaAFD *>(QApplication::activeModalWidget());
+        QVERIFY(d);
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        d->cbFiltrar->click();
+        clica(d->edA);
+        QTest::keyClicks(d->edA->edTexto, "1001");
+        QTest::mouseClick(d->btColetar, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        durante = m_gravada.textos();
+        foco = d->edA->edTexto->hasFocus();
+        d->btCancelar->click();
+    });
+    QCOMPARE(coletarAFD(nullptr, m_rep, fabrica).situacao, ResultadoColetaAFD::Situacao::NaoIniciada);
+    QCOMPARE(durante,
+             QStringList{QStringLiteral("Data final incompleta: 10/01/____. Informe o dia e o mês com "
+                                        "dois dígitos e o ano com quatro, no formato dd/mm/aaaa.")});
+    QVERIFY(foco);
+    QCOMPARE(m_disp.coletas, 0);
+
+    // Whole dates typed after a click (start) and after Tab (end), then
+    // Enter: collected for that period.
+    m_gravada.limpa();
+    QTimer::singleShot(0, this, [&] {
+        auto *d = qobject_cast<TfColetaAFD *>(QApplication::activeModalWidget());
+        QVERIFY(d);
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        d->cbFiltrar->click();
+        clica(d->edDe);
+        QTest::keyClicks(d->edDe->edTexto, "09012024");
+        QTest::keyClick(d->edDe->edTexto, Qt::Key_Tab);
+        QTest::keyClicks(d->edA->edTexto, "10012024");
+        QTest::keyClick(d->edA->edTexto, Qt::Key_Return);
+    });
+    const ResultadoColetaAFD r = coletarAFD(nullptr, m_rep, fabrica);
+    QCOMPARE(r.situacao, ResultadoColetaAFD::Situacao::ComRegistros);
+    QCOMPARE(m_disp.coletas, 1);
+    QCOMPARE(m_disp.filtro, QStringLiteral("S"));
+    QCOMPARE(m_disp.inicio, QDate(2024, 1, 9));
+    QCOMPARE(m_disp.fim, QDate(2024, 1, 10));
+    QCOMPARE(m_gravada.ultima(), QStringLiteral("Coleta realizada com sucesso!"));
 }
 
 void TesteColetaAFD::registroInacabadoNoFimDaMemoria()

@@ -7,13 +7,13 @@
 #include "data/criabanco.h"
 #include "data/dmdados.h"
 #include "data/sistema.h"
+#include "janelas/comum/campodata.h"
 #include "reports/janelas/filtros.h"
 #include "reports/janelas/janelasemail.h"
 #include "reports/janelas/preview.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QDateEdit>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -86,8 +86,8 @@ int main(int argc, char **argv)
     filtro.show();
     salva(&filtro, pasta + "filtro-coletas.png");
     TfFiltroPontos pontos;
-    pontos.dtInicio->setDate(f.de);
-    pontos.dtFim->setDate(f.ate);
+    pontos.dtInicio->defineData(f.de);
+    pontos.dtFim->defineData(f.ate);
     pontos.cxColaborador->escolhe(QStringLiteral("Ana Paula Souza"), QStringLiteral("012000010000"));
     pontos.show();
     salva(&pontos, pasta + "filtro-pontos.png");

@@ -8,6 +8,7 @@
 #include "testsupport.h"
 
 #include "data/sistema.h"
+#include "janelas/comum/campodata.h"
 #include "reports/janelas/filtros.h"
 #include "reports/janelas/janelasemail.h"
 #include "reports/janelas/preview.h"
@@ -15,7 +16,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -87,6 +87,7 @@ private Q_SLOTS:
     void envioNaoTravaEReabilita();
     void filtroColetas();
     void filtrosColaboradoresEPontos();
+    void datasDigitadasNosFiltros();
 
 private:
     std::unique_ptr<PastaTeste> m_pasta;
@@ -193,8 +194,8 @@ void TesteJanelasRelatorio::envioNaoTravaEReabilita()
 void TesteJanelasRelatorio::filtroColetas()
 {
     TfFiltroColetas f;
-    QCOMPARE(f.dtInicio->date(), QDate::currentDate().addDays(-7));
-    QCOMPARE(f.dtFim->date(), QDate::currentDate());
+    QCOMPARE(f.dtInicio->data(), QDate::currentDate().addDays(-7));
+    QCOMPARE(f.dtFim->data(), QDate::currentDate());
     QVERIFY(f.rbColetadas->isChecked());
     QVERIFY(f.btImprimir->isDefault());
     f.rbAmbas->setChecked(true);
@@ -218,8 +219,8 @@ void TesteJanelasRelatorio::filtrosColaboradoresEPontos()
     QCOMPARE(c.filtros().idempresa, 7);
 
     TfFiltroPontos p;
-    QCOMPARE(p.dtInicio->date(), QDate::currentDate());
-    QCOMPARE(p.dtFim->date(), QDate::currentDate());
+    QCOMPARE(p.dtInicio->data(), QDate::currentDate());
+    QCOMPARE(p.dtFim->data(), QDate::currentDate());
     QCOMPARE(p.cxColaborador->edTexto->toolTip(), QStringLiteral("DEL ou duplo clique para limpar o campo"));
     p.cxColaborador->escolhe(QStringLiteral("Ana Souza"), QStringLiteral("012000000011"));
     p.cxRep->escolhe(QStringLiteral("00004000000000101 Portaria"), QStringLiteral("00004000000000101"));
@@ -232,12 +233,61 @@ void TesteJanelasRelatorio::filtrosColaboradoresEPontos()
     QVERIFY(p.cxRep->edTexto->text().isEmpty());
     QCOMPARE(p.filtros().pis, QStringLiteral("012000000011"));
     // A period that ends before it starts is refused with a word.
-    p.dtInicio->setDate(QDate(2026, 3, 2));
-    p.dtFim->setDate(QDate(2026, 3, 1));
+    p.dtInicio->defineData(QDate(2026, 3, 2));
+    p.dtFim->defineData(QDate(2026, 3, 1));
     m_g.limpa();
     p.btImprimir->click();
     QCOMPARE(m_g.textos(),
              QStringList{QStringLiteral("Data inicial é maior que a data final. Favor redefinir")});
+}
+
+// The period typed in both filter windows: an impossible date is refused
+// before any report is made, with the focus back in it; a whole date typed
+// after a click is the one the report gets.
+void TesteJanelasRelatorio::datasDigitadasNosFiltros()
+{
+    auto clica = [](CampoData *campo) {
+        QLineEdit *t = campo->edTexto;
+        QTest::mouseClick(t, Qt::LeftButton, {}, QPoint(t->width() - 8, t->height() / 2));
+    };
+    TfFiltroColetas c;
+    c.show();
+    QVERIFY(QTest::qWaitForWindowActive(&c));
+    clica(c.dtInicio);
+    QTest::keyClicks(c.dtInicio->edTexto, "29022025");
+    m_g.limpa();
+    QTest::keyClick(c.dtInicio->edTexto, Qt::Key_Return); // "Imprimir" is the default button
+    QCoreApplication::processEvents();
+    QCOMPARE(m_g.textos(),
+             QStringList{QStringLiteral("Data inicial inválida: 29/02/2025. Em fevereiro de 2025 o "
+                                        "dia vai de 01 a 28. Informe uma data existente no formato "
+                                        "dd/mm/aaaa.")});
+    QVERIFY(c.isVisible());
+    QVERIFY(c.btImprimir->isEnabled());
+    QVERIFY(c.dtInicio->edTexto->hasFocus());
+    QTest::keyClicks(c.dtInicio->edTexto, "28022025");
+    QCOMPARE(c.filtros().de, QDate(2025, 2, 28));
+    QCOMPARE(c.filtros().ate, QDate::currentDate());
+
+    TfFiltroPontos p;
+    p.show();
+    QVERIFY(QTest::qWaitForWindowActive(&p));
+    clica(p.dtFim);
+    QTest::keyClicks(p.dtFim->edTexto, "00132026");
+    m_g.limpa();
+    QTest::mouseClick(p.btImprimir, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_g.textos(),
+             QStringList{QStringLiteral("Data final inválida: 00/13/2026. O mês vai de 01 a 12. "
+                                        "Informe uma data existente no formato dd/mm/aaaa.")});
+    QVERIFY(p.dtFim->edTexto->hasFocus());
+    QVERIFY(p.btImprimir->isEnabled());
+    // Esc closes the window with the date still wrong, without a word.
+    m_g.limpa();
+    QTest::keyClick(p.dtFim->edTexto, Qt::Key_Escape);
+    QVERIFY(!p.isVisible());
+    QCoreApplication::processEvents();
+    QCOMPARE(m_g.textos(), QStringList());
 }
 
 QTEST_MAIN(TesteJanelasRelatorio)

@@ -2,18 +2,17 @@
 
 #include "data/interacao.h"
 #include "data/pesquisa.h"
+#include "janelas/comum/campodata.h"
 #include "registers/tfpesquisa.h"
 #include "reports/janelas/preview.h"
 
 #include <QEvent>
 #include <QFormLayout>
-#include <QKeyEvent>
-#include <QLineEdit>
-
-#include <QDateEdit>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -41,15 +40,14 @@ TfFiltroColetas::TfFiltroColetas(QWidget *parent) : QDialog(parent)
 
     auto *periodo = new QGroupBox(QStringLiteral("Periodo"), this);
     auto *lp = new QHBoxLayout(periodo);
-    dtInicio = new QDateEdit(QDate::currentDate().addDays(-7), periodo);
-    dtFim = new QDateEdit(QDate::currentDate(), periodo);
-    for (QDateEdit *d : {dtInicio, dtFim}) {
-        d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        d->setCalendarPopup(true);
-    }
+    dtInicio = new CampoData(QDate::currentDate().addDays(-7), periodo);
+    dtFim = new CampoData(QDate::currentDate(), periodo);
+    dtInicio->defineNome(QStringLiteral("Data inicial"));
+    dtFim->defineNome(QStringLiteral("Data final"));
     lp->addWidget(dtInicio);
     lp->addWidget(new QLabel(QStringLiteral("Ate"), periodo));
     lp->addWidget(dtFim);
+    lp->addStretch();
     corpo->addWidget(periodo);
 
     auto *situacao = new QGroupBox(QStringLiteral("Situação"), this);
@@ -79,8 +77,8 @@ TfFiltroColetas::TfFiltroColetas(QWidget *parent) : QDialog(parent)
 Filtros TfFiltroColetas::filtros() const
 {
     Filtros f;
-    f.de = dtInicio->date();
-    f.ate = dtFim->date();
+    f.de = dtInicio->data();
+    f.ate = dtFim->data();
     f.situacao = rbColetadas->isChecked()      ? Situacao::Coletadas
                  : rbNaoColetadas->isChecked() ? Situacao::NaoColetadas
                                                : Situacao::Ambas;
@@ -89,6 +87,8 @@ Filtros TfFiltroColetas::filtros() const
 
 void TfFiltroColetas::imprime()
 {
+    if (!dtInicio->valida() || !dtFim->valida())
+        return;
     // The window stays open for another choice after the preview.
     btImprimir->setEnabled(false);
     mostraRelatorio(this, TipoRelatorio::Coletas, filtros());
@@ -221,12 +221,10 @@ TfFiltroPontos::TfFiltroPontos(QWidget *parent) : QDialog(parent)
     preparaFiltro(this, QStringLiteral("Listagem de pontos"), &corpo);
     auto *periodo = new QGroupBox(QStringLiteral("Periodo"), this);
     auto *lp = new QHBoxLayout(periodo);
-    dtInicio = new QDateEdit(QDate::currentDate(), periodo);
-    dtFim = new QDateEdit(QDate::currentDate(), periodo);
-    for (QDateEdit *d : {dtInicio, dtFim}) {
-        d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        d->setCalendarPopup(true);
-    }
+    dtInicio = new CampoData(QDate::currentDate(), periodo);
+    dtFim = new CampoData(QDate::currentDate(), periodo);
+    dtInicio->defineNome(QStringLiteral("Data inicial"));
+    dtFim->defineNome(QStringLiteral("Data final"));
     lp->addWidget(dtInicio);
     lp->addWidget(new QLabel(QStringLiteral("até"), periodo));
     lp->addWidget(dtFim);
@@ -269,8 +267,8 @@ TfFiltroPontos::TfFiltroPontos(QWidget *parent) : QDialog(parent)
 Filtros TfFiltroPontos::filtros() const
 {
     Filtros f;
-    f.de = dtInicio->date();
-    f.ate = dtFim->date();
+    f.de = dtInicio->data();
+    f.ate = dtFim->data();
     f.pis = cxColaborador->valor.toString();
     f.rep = cxRep->valor.toString();
     return f;
@@ -278,7 +276,9 @@ Filtros TfFiltroPontos::filtros() const
 
 void TfFiltroPontos::imprime()
 {
-    if (dtFim->date() < dtInicio->date()) {
+    if (!dtInicio->valida() || !dtFim->valida())
+        return;
+    if (dtFim->data() < dtInicio->data()) {
         avisa(QStringLiteral("Data inicial é maior que a data final. Favor redefinir"));
         return;
     }

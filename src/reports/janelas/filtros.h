@@ -5,10 +5,13 @@
 
 #include <QDialog>
 
-class QDateEdit;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+
+namespace kelvo {
+class CampoData;
+}
 
 namespace kelvo::relatorios {
 
@@ -20,8 +23,8 @@ public:
     explicit TfFiltroColetas(QWidget *parent = nullptr);
     Filtros filtros() const;
 
-    QDateEdit *dtInicio;
-    QDateEdit *dtFim;
+    CampoData *dtInicio;
+    CampoData *dtFim;
     QRadioButton *rbColetadas;
     QRadioButton *rbNaoColetadas;
     QRadioButton *rbAmbas;
@@ -75,8 +78,8 @@ public:
     explicit TfFiltroPontos(QWidget *parent = nullptr);
     Filtros filtros() const;
 
-    QDateEdit *dtInicio;
-    QDateEdit *dtFim;
+    CampoData *dtInicio;
+    CampoData *dtFim;
     CaixaEscolha *cxColaborador;
     CaixaEscolha *cxRep;
     QPushButton *btImprimir;

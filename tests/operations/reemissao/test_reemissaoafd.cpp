@@ -10,15 +10,16 @@
 #include "data/criabanco.h"
 #include "data/dmdados.h"
 #include "data/sistema.h"
+#include "janelas/comum/campodata.h"
 #include "operations/coletaafd.h"
 #include "operations/reemissaoafd.h"
 
 #include <QAction>
-#include <QDateEdit>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTest>
@@ -60,6 +61,7 @@ private Q_SLOTS:
     void periodoETamanhoDistinguemCopias();
     void bytesAltosDeColunaDeTexto();
     void janelaEscNomePropostoEColunas();
+    void datasDigitadasNoFiltro();
 
 private:
     std::unique_ptr<PastaTeste> m_pasta;
@@ -224,6 +226,51 @@ void TesteReemissaoAFD::janelaEscNomePropostoEColunas()
     w->activateWindow();
     QTest::keyClick(w->grid, Qt::Key_Escape);
     QTRY_VERIFY(vivo.isNull());
+}
+
+// The period typed as an operator types it: an impossible date is refused on
+// "Filtrar" and the list stays as it was; whole dates typed after a click list
+// that period; Esc still closes the window over a wrong date.
+void TesteReemissaoAFD::datasDigitadasNoFiltro()
+{
+    QVERIFY(m_dm->insereBackupAFD(QDateTime(QDate(2024, 3, 1), QTime(9, 30)), 0,
+                                  arquivoAFD("01032024", "01032024"), kSerie));
+    auto *w = new TFmReemissaoAFD;
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<TFmReemissaoAFD> vivo(w);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QCOMPARE(w->grid->rowCount(), 0); // today's copies: none
+    auto clica = [](CampoData *campo) {
+        QLineEdit *t = campo->edTexto;
+        QTest::mouseClick(t, Qt::LeftButton, {}, QPoint(t->width() - 8, t->height() / 2));
+    };
+    QPushButton *filtrar = w->btFiltrar;
+
+    clica(w->edInicio);
+    QTest::keyClicks(w->edInicio->edTexto, "01032024");
+    QTest::keyClick(w->edInicio->edTexto, Qt::Key_Tab);
+    QVERIFY(w->edFim->edTexto->hasFocus());
+    QTest::keyClicks(w->edFim->edTexto, "30022024");
+    QTest::mouseClick(filtrar, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCOMPARE(
+        m_gravada.textos(),
+        QStringList{QStringLiteral("Data final inválida: 30/02/2024. Em fevereiro de 2024 o dia vai de 01 a "
+                                   "29. Informe uma data existente no formato dd/mm/aaaa.")});
+    QCOMPARE(w->grid->rowCount(), 0);
+    QVERIFY(w->edFim->edTexto->hasFocus());
+    // The refused text is selected: the fix is typed over it.
+    QTest::keyClicks(w->edFim->edTexto, "01032024");
+    QTest::mouseClick(filtrar, Qt::LeftButton);
+    QCOMPARE(w->grid->rowCount(), 1);
+    QCOMPARE(m_gravada.textos().size(), 1);
+
+    clica(w->edInicio);
+    QTest::keyClicks(w->edInicio->edTexto, "31022024");
+    QTest::keyClick(w->edInicio->edTexto, Qt::Key_Escape);
+    QTRY_VERIFY(vivo.isNull());
+    QCOMPARE(m_gravada.textos().size(), 1);
 }
 
 QTEST_MAIN(TesteReemissaoAFD)
