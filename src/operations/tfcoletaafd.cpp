@@ -60,6 +60,9 @@ TfColetaAFD::TfColetaAFD(QWidget *parent) : QDialog(parent)
     btColetar->setDefault(true);
     connect(btColetar, &QPushButton::clicked, this, &TfColetaAFD::coletar);
     connect(btCancelar, &QPushButton::clicked, this, &QDialog::reject);
+    // A click on "Cancelar" leaves the focus where it is, so a half-typed
+    // date is not checked on the way out.
+    btCancelar->setFocusPolicy(Qt::TabFocus);
     auto *lb = new QHBoxLayout;
     lb->addStretch();
     lb->addWidget(btColetar);

@@ -778,7 +778,8 @@ void TesteColetaAFD::datasDigitadasNaColeta()
     QCOMPARE(m_disp.coletas, 0);
     QCOMPARE(linhas("tblogcoleta"), 0);
 
-    // The same with a click on "Coletar" over an incomplete end date.
+    // The same with a click on "Coletar" over an incomplete end date, then
+    // "Cancelar".
     m_gravada.limpa();
     QTimer::singleShot(0, this, [&] {
         auto *d = qobject_cast<TfColetaAFD *>(QApplication::activeModalWidget());
@@ -791,13 +792,22 @@ void TesteColetaAFD::datasDigitadasNaColeta()
         QCoreApplication::processEvents();
         durante = m_gravada.textos();
         foco = d->edA->edTexto->hasFocus();
-        d->btCancelar->click();
+        // "Cancelar" by mouse closes it over the wrong date without a word.
+        // A person's click: the events queued by the press run before the release.
+        QTest::mousePress(d->btCancelar, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QTest::mouseRelease(d->btCancelar, Qt::LeftButton);
+        aberto = d->isVisible();
+        if (aberto)
+            d->reject();
     });
     QCOMPARE(coletarAFD(nullptr, m_rep, fabrica).situacao, ResultadoColetaAFD::Situacao::NaoIniciada);
     QCOMPARE(durante,
              QStringList{QStringLiteral("Data final incompleta: 10/01/____. Informe o dia e o mês com "
                                         "dois dígitos e o ano com quatro, no formato dd/mm/aaaa.")});
     QVERIFY(foco);
+    QVERIFY(!aberto);
+    QCOMPARE(m_gravada.textos(), durante);
     QCOMPARE(m_disp.coletas, 0);
 
     // Whole dates typed after a click (start) and after Tab (end), then

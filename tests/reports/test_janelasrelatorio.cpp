@@ -268,6 +268,18 @@ void TesteJanelasRelatorio::datasDigitadasNosFiltros()
     QTest::keyClicks(c.dtInicio->edTexto, "28022025");
     QCOMPARE(c.filtros().de, QDate(2025, 2, 28));
     QCOMPARE(c.filtros().ate, QDate::currentDate());
+    // "Retornar" by mouse closes the window over a half-typed date, without a word.
+    c.dtInicio->edTexto->selectAll();
+    QTest::keyClicks(c.dtInicio->edTexto, "3");
+    QCOMPARE(c.dtInicio->edTexto->displayText(), QStringLiteral("3_/__/____"));
+    m_g.limpa();
+    // A person's click: the events queued by the press run before the release.
+    QTest::mousePress(c.btRetornar, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QTest::mouseRelease(c.btRetornar, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QVERIFY(!c.isVisible());
+    QCOMPARE(m_g.textos(), QStringList());
 
     TfFiltroPontos p;
     p.show();

@@ -86,6 +86,10 @@ protected:
     void focusOutEvent(QFocusEvent *e) override
     {
         QLineEdit::focusOutEvent(e);
+        // Only the field with the focus shows a selection, also when the
+        // focus went to a message box and from there to another field.
+        if (e->reason() != Qt::PopupFocusReason)
+            deselect();
         switch (e->reason()) {
         case Qt::TabFocusReason:
         case Qt::BacktabFocusReason:

@@ -72,6 +72,9 @@ TfFiltroColetas::TfFiltroColetas(QWidget *parent) : QDialog(parent)
     layout->addLayout(corpo);
     connect(btImprimir, &QPushButton::clicked, this, &TfFiltroColetas::imprime);
     connect(btRetornar, &QPushButton::clicked, this, &QDialog::reject);
+    // A click on "Retornar" leaves the focus where it is, so a half-typed
+    // date is not checked on the way out.
+    btRetornar->setFocusPolicy(Qt::TabFocus);
 }
 
 Filtros TfFiltroColetas::filtros() const
@@ -262,6 +265,9 @@ TfFiltroPontos::TfFiltroPontos(QWidget *parent) : QDialog(parent)
     });
     connect(btImprimir, &QPushButton::clicked, this, &TfFiltroPontos::imprime);
     connect(btRetornar, &QPushButton::clicked, this, &QDialog::reject);
+    // A click on "Retornar" leaves the focus where it is, so a half-typed
+    // date is not checked on the way out.
+    btRetornar->setFocusPolicy(Qt::TabFocus);
 }
 
 Filtros TfFiltroPontos::filtros() const
