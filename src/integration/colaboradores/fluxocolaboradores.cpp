@@ -190,26 +190,55 @@ void FluxoColaboradores::aposLeitura()
     }
     const ListaREP lista = interpretaListaREP(f.readAll());
     f.close();
-    m_resultado.linhasRecusadas = lista.recusadas.size();
-    QString e;
-    const bool ok =
-        aplicaListaREP(dmDados(), lista, m_coletor.codigocoletor, m_coletor.idempresa, &m_resultado.lista, &e,
-                       [this](int n, int total) { Q_EMIT verificando(n, total); });
     QFile::remove(m_arquivoLista);
     m_arquivoLista.clear();
-    if (!ok) {
-        falha(QStringLiteral("Os colaboradores do REP não foram gravados; nada foi alterado.\rMensagem: ") +
-              e);
+    m_resultado.linhasRecusadas = lista.recusadas.size();
+    m_recusadas = lista.recusadas;
+    // The roster work goes one employee per turn of the event loop, so the
+    // window repaints its count; the transaction stays open until the last.
+    m_aplicacao =
+        std::make_unique<AplicacaoListaREP>(dmDados(), lista, m_coletor.codigocoletor, m_coletor.idempresa);
+    m_etapa = Etapa::Aplicacao;
+    QString e;
+    if (!m_aplicacao->inicia(&e)) {
+        falhaAplicacao(e);
         return;
     }
-    if (!lista.recusadas.isEmpty()) {
-        m_resultado.mensagem = QString::number(lista.recusadas.size()) +
+    QTimer::singleShot(0, this, &FluxoColaboradores::aplicaPasso);
+}
+
+void FluxoColaboradores::aplicaPasso()
+{
+    if (m_etapa != Etapa::Aplicacao || !m_aplicacao)
+        return;
+    AplicacaoListaREP &a = *m_aplicacao;
+    if (a.feitas() < a.total())
+        Q_EMIT verificando(a.feitas() + 1, a.total());
+    QString e;
+    if (!a.aplicaProxima(&e)) {
+        falhaAplicacao(e);
+        return;
+    }
+    if (!a.concluida()) {
+        QTimer::singleShot(0, this, &FluxoColaboradores::aplicaPasso);
+        return;
+    }
+    m_resultado.lista = a.resultado();
+    m_aplicacao.reset();
+    if (!m_recusadas.isEmpty()) {
+        m_resultado.mensagem = QString::number(m_recusadas.size()) +
                                QStringLiteral(" linha(s) da lista do REP não eram colaboradores e foram "
                                               "ignoradas:\r") +
-                               lista.recusadas.mid(0, 10).join(QLatin1Char('\r'));
+                               m_recusadas.mid(0, 10).join(QLatin1Char('\r'));
         avisa(m_resultado.mensagem);
     }
     conclui(true);
+}
+
+void FluxoColaboradores::falhaAplicacao(const QString &e)
+{
+    m_aplicacao.reset();
+    falha(QStringLiteral("Os colaboradores do REP não foram gravados; nada foi alterado.\rMensagem: ") + e);
 }
 
 void FluxoColaboradores::falha(const QString &mensagem, bool comoAviso)

@@ -17,8 +17,9 @@
 //
 // Receber: LeituraMT into a file name of this run only; the list is read and
 // parsed, and only then the REP's roster is replaced in one transaction
-// (aplicaListaREP); a missing or unreadable list leaves the roster as it was.
-// The file is deleted afterwards.
+// (AplicacaoListaREP, one employee per turn of the event loop, each announced
+// by `verificando`); a missing or unreadable list leaves the roster as it
+// was.  The file is deleted once read.
 
 #include "device/common/motor.h"
 #include "integration/colaboradores/roster.h"
@@ -29,6 +30,7 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <memory>
 
 namespace kelvo {
 
@@ -106,7 +108,8 @@ private:
     {
         Parado,
         Envio,
-        Leitura
+        Leitura,
+        Aplicacao // the list into the roster, one employee per step
     };
 
     bool inicia(Acao acao);
@@ -115,6 +118,8 @@ private:
     void enviaProximo();
     void aposEnvio();
     void aposLeitura();
+    void aplicaPasso();
+    void falhaAplicacao(const QString &erro);
     void falha(const QString &mensagem, bool comoAviso = false);
     void conclui(bool sucesso);
 
@@ -126,6 +131,8 @@ private:
     int m_indice = -1;
     Etapa m_etapa = Etapa::Parado;
     Resultado m_resultado;
+    std::unique_ptr<AplicacaoListaREP> m_aplicacao;
+    QStringList m_recusadas;
 };
 
 } // namespace kelvo

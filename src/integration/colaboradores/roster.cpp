@@ -255,73 +255,125 @@ bool aplicaListaREP(TdmDados &dm, const ListaREP &lista, const QString &codigoco
                     const std::function<void(int, int)> &progresso)
 {
     *resultado = ResultadoListaREP();
-    QSqlDatabase db = dm.ConexaoBD();
-    if (!db.transaction()) {
-        *erro = db.lastError().text();
+    AplicacaoListaREP a(dm, lista, codigocoletor, idempresa);
+    if (!a.inicia(erro))
         return false;
+    while (!a.concluida()) {
+        if (progresso && a.feitas() < a.total())
+            progresso(a.feitas() + 1, a.total());
+        if (!a.aplicaProxima(erro))
+            return false;
     }
-    const auto desfaz = [&](const QString &motivo) {
-        *erro = motivo;
-        db.rollback();
-        *resultado = ResultadoListaREP();
-        return false;
-    };
-    QSqlQuery apaga(db);
-    apaga.prepare(QStringLiteral("delete from tbcolabrep where codigocoletor = :pcodigocoletor"));
-    apaga.bindValue(QStringLiteral(":pcodigocoletor"), codigocoletor);
-    QString e;
-    if (!executa(apaga, &e))
-        return desfaz(e);
+    *resultado = a.resultado();
+    return true;
+}
 
-    // Employees from the device are stored as they came.
-    MarcaColaboradorNoEscopo marca(dm);
-    Dataset &ds = *dm.tbColaborador;
+AplicacaoListaREP::AplicacaoListaREP(TdmDados &dm, ListaREP lista, QString codigocoletor, int idempresa)
+    : m_dm(dm), m_lista(std::move(lista)), m_codigocoletor(std::move(codigocoletor)), m_idempresa(idempresa)
+{
+}
+
+AplicacaoListaREP::~AplicacaoListaREP()
+{
+    // Left half-way (its flow or window went away): nothing of it stays.
+    if (m_estado == Estado::Aberta)
+        desfaz(QString(), nullptr);
+}
+
+bool AplicacaoListaREP::desfaz(const QString &motivo, QString *erro)
+{
+    if (erro)
+        *erro = motivo;
+    Dataset &ds = *m_dm.tbColaborador;
     if (ds.editando())
         ds.cancela();
-    const int total = lista.linhas.size();
-    for (int i = 0; i < total; ++i) {
-        const LinhaListaREP &l = lista.linhas.at(i);
-        if (progresso)
-            progresso(i + 1, total);
-        QSqlQuery busca(db);
-        busca.prepare(QStringLiteral("select idcolaborador from tbcolaborador where pis = :ppis"));
-        busca.bindValue(QStringLiteral(":ppis"), l.pis);
-        if (!executa(busca, &e))
-            return desfaz(e);
-        const int id = busca.next() ? busca.value(0).toInt() : 0;
-        if (!ds.abre({{QStringLiteral("pidcolaborador"), id}}))
-            return desfaz(ds.erro());
-        const bool novo = ds.vazio();
-        if (novo ? !ds.insere() : !ds.edita())
-            return desfaz(QStringLiteral("O colaborador de PIS ") + l.pis +
-                          QStringLiteral(" não pôde ser editado."));
-        if (novo)
-            ds.defineValor(QStringLiteral("matricula"), l.pis);
-        ds.defineValor(QStringLiteral("codigo"), l.codigo);
-        ds.defineValor(QStringLiteral("proximidade"), l.proximidade);
-        ds.defineValor(QStringLiteral("nome"), l.nome);
-        ds.defineValor(QStringLiteral("pis"), l.pis);
-        ds.defineValor(QStringLiteral("idempresa"), idempresa);
-        if (!ds.grava()) {
-            const QString motivo = ds.erro().isEmpty() ? QStringLiteral("O colaborador de PIS ") + l.pis +
-                                                             QStringLiteral(" foi recusado pelo cadastro.")
-                                                       : ds.erro();
-            ds.cancela();
-            return desfaz(motivo);
-        }
-        ++(novo ? resultado->criados : resultado->atualizados);
-        bool existe = false;
-        if (!naEscala(dm, l.pis, codigocoletor, &existe, &e))
-            return desfaz(e);
-        if (!existe) {
-            if (!incluiNaEscala(dm, l.pis, codigocoletor, &e))
-                return desfaz(e);
-            ++resultado->naEscala;
-        }
+    m_dm.ConexaoBD().rollback();
+    m_marca.reset();
+    m_resultado = ResultadoListaREP();
+    m_estado = Estado::Desfeita;
+    return false;
+}
+
+bool AplicacaoListaREP::inicia(QString *erro)
+{
+    if (m_estado != Estado::Parada)
+        return false;
+    QSqlDatabase db = m_dm.ConexaoBD();
+    if (!db.transaction()) {
+        *erro = db.lastError().text();
+        m_estado = Estado::Desfeita;
+        return false;
     }
-    ds.fecha();
+    m_estado = Estado::Aberta;
+    // Employees from the device are stored as they came.
+    m_marca = std::make_unique<MarcaColaboradorNoEscopo>(m_dm);
+    QSqlQuery apaga(db);
+    apaga.prepare(QStringLiteral("delete from tbcolabrep where codigocoletor = :pcodigocoletor"));
+    apaga.bindValue(QStringLiteral(":pcodigocoletor"), m_codigocoletor);
+    QString e;
+    if (!executa(apaga, &e))
+        return desfaz(e, erro);
+    Dataset &ds = *m_dm.tbColaborador;
+    if (ds.editando())
+        ds.cancela();
+    return true;
+}
+
+bool AplicacaoListaREP::aplicaProxima(QString *erro)
+{
+    if (m_estado != Estado::Aberta)
+        return false;
+    if (m_feitas >= total())
+        return termina(erro);
+    const LinhaListaREP &l = m_lista.linhas.at(m_feitas);
+    QSqlQuery busca(m_dm.ConexaoBD());
+    busca.prepare(QStringLiteral("select idcolaborador from tbcolaborador where pis = :ppis"));
+    busca.bindValue(QStringLiteral(":ppis"), l.pis);
+    QString e;
+    if (!executa(busca, &e))
+        return desfaz(e, erro);
+    const int id = busca.next() ? busca.value(0).toInt() : 0;
+    Dataset &ds = *m_dm.tbColaborador;
+    if (!ds.abre({{QStringLiteral("pidcolaborador"), id}}))
+        return desfaz(ds.erro(), erro);
+    const bool novo = ds.vazio();
+    if (novo ? !ds.insere() : !ds.edita())
+        return desfaz(
+            QStringLiteral("O colaborador de PIS ") + l.pis + QStringLiteral(" não pôde ser editado."), erro);
+    if (novo)
+        ds.defineValor(QStringLiteral("matricula"), l.pis);
+    ds.defineValor(QStringLiteral("codigo"), l.codigo);
+    ds.defineValor(QStringLiteral("proximidade"), l.proximidade);
+    ds.defineValor(QStringLiteral("nome"), l.nome);
+    ds.defineValor(QStringLiteral("pis"), l.pis);
+    ds.defineValor(QStringLiteral("idempresa"), m_idempresa);
+    if (!ds.grava()) {
+        const QString motivo = ds.erro().isEmpty() ? QStringLiteral("O colaborador de PIS ") + l.pis +
+                                                         QStringLiteral(" foi recusado pelo cadastro.")
+                                                   : ds.erro();
+        return desfaz(motivo, erro);
+    }
+    ++(novo ? m_resultado.criados : m_resultado.atualizados);
+    bool existe = false;
+    if (!naEscala(m_dm, l.pis, m_codigocoletor, &existe, &e))
+        return desfaz(e, erro);
+    if (!existe) {
+        if (!incluiNaEscala(m_dm, l.pis, m_codigocoletor, &e))
+            return desfaz(e, erro);
+        ++m_resultado.naEscala;
+    }
+    ++m_feitas;
+    return m_feitas < total() ? true : termina(erro);
+}
+
+bool AplicacaoListaREP::termina(QString *erro)
+{
+    m_dm.tbColaborador->fecha();
+    QSqlDatabase db = m_dm.ConexaoBD();
     if (!db.commit())
-        return desfaz(db.lastError().text());
+        return desfaz(db.lastError().text(), erro);
+    m_marca.reset();
+    m_estado = Estado::Gravada;
     return true;
 }
 

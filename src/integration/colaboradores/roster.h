@@ -9,10 +9,12 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 namespace kelvo {
 
 class TdmDados;
+class MarcaColaboradorNoEscopo;
 
 // Action codes of the transfer (also the device's action of EnviaFuncionario).
 enum AcaoColaborador : int
@@ -113,5 +115,47 @@ struct ResultadoListaREP
 bool aplicaListaREP(TdmDados &dm, const ListaREP &lista, const QString &codigocoletor, int idempresa,
                     ResultadoListaREP *resultado, QString *erro,
                     const std::function<void(int, int)> &progresso = {});
+
+// The same work one employee at a time, so a window can repaint its count
+// between two employees while the one transaction stays open: `inicia` opens
+// it and deletes the REP's roster rows, each `aplicaProxima` applies the next
+// line and, after the last, commits.  A failure rolls everything back (*erro
+// tells why); so does destroying an application left half-way.  The employee
+// rules stay suspended from `inicia` to the end.
+class AplicacaoListaREP
+{
+public:
+    AplicacaoListaREP(TdmDados &dm, ListaREP lista, QString codigocoletor, int idempresa);
+    ~AplicacaoListaREP();
+    AplicacaoListaREP(const AplicacaoListaREP &) = delete;
+    AplicacaoListaREP &operator=(const AplicacaoListaREP &) = delete;
+
+    bool inicia(QString *erro);
+    bool aplicaProxima(QString *erro);
+    bool concluida() const { return m_estado == Estado::Gravada; }
+    int feitas() const { return m_feitas; }
+    int total() const { return int(m_lista.linhas.size()); }
+    const ResultadoListaREP &resultado() const { return m_resultado; }
+
+private:
+    enum class Estado
+    {
+        Parada,
+        Aberta,
+        Gravada,
+        Desfeita
+    };
+    bool desfaz(const QString &motivo, QString *erro);
+    bool termina(QString *erro);
+
+    TdmDados &m_dm;
+    ListaREP m_lista;
+    QString m_codigocoletor;
+    int m_idempresa;
+    Estado m_estado = Estado::Parada;
+    int m_feitas = 0;
+    std::unique_ptr<MarcaColaboradorNoEscopo> m_marca;
+    ResultadoListaREP m_resultado;
+};
 
 } // namespace kelvo

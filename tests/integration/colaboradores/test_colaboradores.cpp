@@ -20,9 +20,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 using namespace kelvo;
@@ -488,8 +490,19 @@ void TestColaboradores::receberTornaAListaOCadastro()
     FluxoColaboradores f(motorRapido);
     f.definePastaTrabalho(m_pasta->caminho());
     QVERIFY(f.carregaColetor(kSerial));
+    // The roster work goes one employee per turn of the event loop (so a
+    // window repaints its count): a turn queued at the first count runs
+    // before the second.
+    QStringList ordem;
+    connect(&f, &FluxoColaboradores::verificando, this, [&](int n, int total) {
+        ordem << QString::number(n) + QLatin1Char('/') + QString::number(total);
+        if (n == 1)
+            QTimer::singleShot(0, this, [&] { ordem << QStringLiteral("laço"); });
+    });
     QVERIFY(roda(f, {}, true));
     QVERIFY2(f.resultado().sucesso, qPrintable(m_g.textos().join(" / ") + f.resultado().retorno));
+    QCOMPARE(ordem, QStringList({QStringLiteral("1/2"), QStringLiteral("laço"), QStringLiteral("2/2")}));
+    QCOMPARE(m_dm->marcaColaborador, 0); // the employee rules are back
     QCOMPARE(f.resultado().lista.criados, 1);
     QCOMPARE(f.resultado().lista.atualizados, 1);
     // The unknown PIS became an employee of the REP's company with matricula = PIS.
@@ -536,6 +549,25 @@ void TestColaboradores::receberSemListaNaoApagaEscala()
     QVERIFY(!m_g.mensagens.isEmpty());
     QCOMPARE(escala(QStringLiteral("012345678901")), 1);
     QCOMPARE(valor(db(), QStringLiteral("select count(*) from tbcolaborador")).toInt(), 0);
+
+    // A reception whose flow goes away between two employees leaves
+    // everything as it was: the open transaction is rolled back.
+    m_sim->adiciona({QStringLiteral("000012"), QStringLiteral("00000556"), QStringLiteral("012345678906"),
+                     QStringLiteral("OUTRO NOVO")});
+    auto *g = new FluxoColaboradores(motorRapido);
+    g->definePastaTrabalho(m_pasta->caminho());
+    QVERIFY(g->carregaColetor(kSerial));
+    QPointer<FluxoColaboradores> vivo(g);
+    connect(g, &FluxoColaboradores::verificando, this, [&](int n, int) {
+        if (n == 1)
+            QTimer::singleShot(0, this, [&] { delete vivo.data(); });
+    });
+    QVERIFY(g->receber());
+    QTRY_VERIFY_WITH_TIMEOUT(vivo.isNull(), 60000);
+    QCOMPARE(escala(QStringLiteral("012345678901")), 1);
+    QCOMPARE(escala(), 1);
+    QCOMPARE(valor(db(), QStringLiteral("select count(*) from tbcolaborador")).toInt(), 0);
+    QCOMPARE(m_dm->marcaColaborador, 0);
 
     // A list that fails half-way in the database leaves everything as it was.
     ListaREP lista;

@@ -219,8 +219,28 @@ void TestJanelasColab::transferenciaEnviaEMarca()
     QVERIFY(w.actReceber->isEnabled());
     m_sim->estado().funcionarios.append({QStringLiteral("000077"), QStringLiteral("00000077"),
                                          QStringLiteral("012000077777"), QStringLiteral("Zilda Monteiro;")});
+    // After the device part, the panel counts the employees checked into the
+    // roster while Esc leaves the window open.
+    QStringList contagem;
+    bool painel = true, ficouAberta = false;
+    QTimer::singleShot(0, &w, [&] {
+        connect(w.fluxo(), &FluxoColaboradores::verificando, &w, [&](int n, int total) {
+            contagem << w.lbAguarde->text();
+            painel = painel && w.pnAguarde->isVisible() && w.pbProgresso->maximum() == total &&
+                     w.pbProgresso->value() == n;
+            if (n == 1)
+                QTimer::singleShot(0, &w, [&] {
+                    QTest::keyClick(&w, Qt::Key_Escape);
+                    ficouAberta = w.isVisible() && w.emConversa();
+                });
+        });
+    });
     w.receber();
     QTRY_VERIFY_WITH_TIMEOUT(!w.emConversa(), 30000);
+    QCOMPARE(contagem, QStringList({QStringLiteral("Verificando 1/2"), QStringLiteral("Verificando 2/2")}));
+    QVERIFY(painel);
+    QVERIFY(ficouAberta);
+    QVERIFY(!w.pnAguarde->isVisible());
     QVERIFY2(w.fluxo()->resultado().sucesso,
              qPrintable(m_g.textos().join(" / ") + QStringLiteral(" | ") + w.fluxo()->resultado().retorno));
     QCOMPARE(acoes(w),

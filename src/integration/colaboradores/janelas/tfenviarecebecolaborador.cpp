@@ -240,6 +240,9 @@ void TfEnviaRecebeColaborador::mostraAguarde(bool visivel, const QString &texto,
 void TfEnviaRecebeColaborador::ocupado(bool sim)
 {
     m_ocupado = sim;
+    // A name typed just before would refill the list in the middle of the work.
+    if (sim)
+        tmPesquisa->stop();
     barra->setEnabled(!sim);
     lvFuncs->setEnabled(!sim);
     for (QWidget *w :
