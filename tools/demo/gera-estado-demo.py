@@ -11,7 +11,10 @@ The working memory of each device holds only part of the company's employees
 (the first NA_MEMORIA), so that the employee transfer shows inclusions, edits
 and exclusions.  colaboradores-demo-rep.txt and colaboradores-demo-rep2.txt hold
 every employee of each company in the fixed positions of the import layout
-(LAYOUT_IMPORTACAO), in Windows-1252.
+(LAYOUT_IMPORTACAO), in Windows-1252.  retorno-demo-rep.retkelvo and
+retorno-demo-rep2.retkelvo are the return files a remote installation would
+send back after including the employees missing from each device, for
+"Receber arquivo".
 
 usage: gera-estado-demo.py PASTA [AAAA-MM-DD]
 """
@@ -46,6 +49,37 @@ def arquivo_importacao(caminho, funcionarios):
             linha = (f["nome"].ljust(40)[:40] + f["matricula"].rjust(8, "0")[:8] + f["pis"][-12:].rjust(12, "0")
                      + f["codigo"].ljust(6, "0")[:6])
             out.write(linha + "\r\n")
+
+
+# Bit masks of the line encoding of the remote-installation files, in the
+# order their binary digits appear.
+MASCARAS = (4, 2, 128, 1, 8, 64, 32, 16)
+
+
+def codifica(linha, rnd):
+    """One line of a .envkelvo / .retkelvo file: each Windows-1252 byte as
+    16 binary digits (a bit of each mask, each followed by a noise digit), cut
+    into groups of 8 (digit k weighs 2^(k-1)) written as two hexadecimal digits."""
+    saida = []
+    for c in linha.encode("cp1252"):
+        digitos = []
+        for m in MASCARAS:
+            digitos.append(1 if c & m else 0)
+            digitos.append(1 if rnd.randrange(1000) % 2 == 0 else 0)
+        for g in (digitos[:8], digitos[8:]):
+            saida.append(f"{sum(d << k for k, d in enumerate(g)):02X}")
+    return "".join(saida)
+
+
+def arquivo_retorno(caminho, serie, funcionarios):
+    """A return file naming the REP and one included employee a line."""
+    rnd = random.Random(serie)
+    linhas = ["RETORNO NUMEROREP: " + serie]
+    for f in funcionarios:
+        linhas.append("@@@@@@@@".join([f["codigo"], f["matricula"].rjust(8, "0"), f["pis"], f["nome"], "0"]))
+    with open(caminho, "w", encoding="ascii", newline="") as out:
+        for l in linhas:
+            out.write(codifica(l, rnd) + "\r\n")
 
 
 def digito_pis(base10):
@@ -176,6 +210,7 @@ def main():
         for matricula, modelo in digitais(fs):
             out.write(f"template={matricula};{modelo}\n")
     arquivo_importacao(os.path.join(pasta, "colaboradores-demo-rep.txt"), fs)
+    arquivo_retorno(os.path.join(pasta, "retorno-demo-rep.retkelvo"), "00004000000000101", fs[NA_MEMORIA:])
 
     e, fs, linhas, nsr = registros("00004000000000202", inicio, 2)
     with open(os.path.join(pasta, "demo-rep2.txt"), "w", encoding="utf-8") as out:
@@ -190,6 +225,7 @@ def main():
             out.write(f"registro={l}\n")
         out.write(f"nsr={nsr}\n")
     arquivo_importacao(os.path.join(pasta, "colaboradores-demo-rep2.txt"), fs)
+    arquivo_retorno(os.path.join(pasta, "retorno-demo-rep2.retkelvo"), "00004000000000202", fs[NA_MEMORIA:])
     return 0
 
 

@@ -47,7 +47,8 @@ QString nomeArquivoEnvio(const QString &nome)
 }
 
 bool GeraArquivoEnvio(const QString &arquivo, const QString &codigocoletor,
-                      const QList<ColaboradorArquivo> &itens, const std::function<void(int, int)> &progresso)
+                      const QList<ColaboradorArquivo> &itens, const std::function<void(int, int)> &progresso,
+                      const std::function<void()> &terminou)
 {
     QByteArray conteudo = Codifica(kCabecalhoEnvio + codigocoletor).toLatin1() + "\r\n";
     for (int i = 0; i < itens.size(); ++i) {
@@ -57,7 +58,10 @@ bool GeraArquivoEnvio(const QString &arquivo, const QString &codigocoletor,
     }
     // The file appears only once every line is on disk.
     QSaveFile f(arquivo);
-    if (!f.open(QIODevice::WriteOnly) || f.write(conteudo) != conteudo.size() || !f.commit()) {
+    const bool gravou = f.open(QIODevice::WriteOnly) && f.write(conteudo) == conteudo.size() && f.commit();
+    if (terminou)
+        terminou();
+    if (!gravou) {
         erro(QStringLiteral("Não foi possível gravar o arquivo \"") + arquivo +
              QStringLiteral("\". Mensagem: ") + f.errorString());
         return false;
@@ -118,11 +122,14 @@ ArquivoRetorno leArquivoRetorno(const QString &arquivo)
 }
 
 ResultadoRetorno AplicaArquivoRetorno(TdmDados &dm, const QString &arquivo,
-                                      const std::function<void(int, int)> &progresso)
+                                      const std::function<void(int, int)> &progresso,
+                                      const std::function<void()> &terminou)
 {
     ResultadoRetorno res;
     const ArquivoRetorno r = leArquivoRetorno(arquivo);
     if (!r.valido) {
+        if (terminou)
+            terminou();
         res.mensagem = r.mensagem;
         informa(r.mensagem);
         return res;
@@ -131,6 +138,8 @@ ResultadoRetorno AplicaArquivoRetorno(TdmDados &dm, const QString &arquivo,
     res.recusadas = r.recusadas.size();
     QSqlDatabase db = dm.ConexaoBD();
     if (!db.transaction()) {
+        if (terminou)
+            terminou();
         res.mensagem = db.lastError().text();
         erro(res.mensagem);
         return res;
@@ -144,10 +153,14 @@ ResultadoRetorno AplicaArquivoRetorno(TdmDados &dm, const QString &arquivo,
                                                : incluiNaEscala(dm, c.pis, r.codigocoletor, &e);
         ++(ok ? res.aplicadas : res.recusadas);
     }
-    if (!db.commit()) {
+    const bool gravou = db.commit();
+    const QString erroCommit = gravou ? QString() : db.lastError().text();
+    if (terminou)
+        terminou();
+    if (!gravou) {
         db.rollback();
         res.aplicadas = 0;
-        res.mensagem = QStringLiteral("O arquivo não foi importado: ") + db.lastError().text();
+        res.mensagem = QStringLiteral("O arquivo não foi importado: ") + erroCommit;
         erro(res.mensagem);
         return res;
     }

@@ -36,10 +36,13 @@ QString nomeArquivoEnvio(const QString &nome);
 // Writes the send file whole or not at all (a failed write leaves no file
 // that looks complete, and an existing file as it was).  Shows "Arquivo gerado
 // com sucesso!" (information) or why it failed (error).  `progresso` (may be
-// empty) is told each line written as (n, total).
+// empty) is told each line written as (n, total); `terminou` (may be empty)
+// is called once the work is over, before the closing message (a window
+// hides its progress there).
 bool GeraArquivoEnvio(const QString &arquivo, const QString &codigocoletor,
                       const QList<ColaboradorArquivo> &itens,
-                      const std::function<void(int, int)> &progresso = {});
+                      const std::function<void(int, int)> &progresso = {},
+                      const std::function<void()> &terminou = {});
 
 // A return file read and checked, before anything is applied.
 struct ArquivoRetorno
@@ -57,7 +60,8 @@ ArquivoRetorno leArquivoRetorno(const QString &arquivo);
 // one transaction; shows its messages.  "Arquivo importado com sucesso!" only
 // when every employee line was applied; otherwise how many lines were applied
 // and refused.  Returns true when the file was applied (all lines or part),
-// with the REP code the file named in *codigocoletor.
+// with the REP code the file named in *codigocoletor.  `progresso` and
+// `terminou` as for GeraArquivoEnvio.
 struct ResultadoRetorno
 {
     bool aplicado = false;
@@ -67,6 +71,7 @@ struct ResultadoRetorno
     QString mensagem; // the closing message shown
 };
 ResultadoRetorno AplicaArquivoRetorno(TdmDados &dm, const QString &arquivo,
-                                      const std::function<void(int, int)> &progresso = {});
+                                      const std::function<void(int, int)> &progresso = {},
+                                      const std::function<void()> &terminou = {});
 
 } // namespace kelvo

@@ -7,6 +7,7 @@
 #include "data/dmdados.h"
 #include "data/interacao.h"
 #include "device/janela/janelacomunicacao.h"
+#include "integration/colaboradores/codifica.h"
 #include "integration/colaboradores/janelas/listamarcada.h"
 #include "integration/colaboradores/janelas/tfenviarecebecolaborador.h"
 #include "integration/colaboradores/janelas/tfmimportacolab.h"
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -40,6 +42,19 @@ MotorREP *motorRapido(const QString &modelo, QObject *pai)
 {
     return modelo == QLatin1String("REP") ? new MotorV1(temposRapidosV1(), pai) : nullptr;
 }
+
+// Records, with each message, whether the window's waiting panel was showing.
+class InteracaoComPainel : public InteracaoGravada
+{
+public:
+    void mensagem(const QString &texto, Icone icone, const QString &titulo) override
+    {
+        painelVisivel << (painel && painel->isVisible());
+        InteracaoGravada::mensagem(texto, icone, titulo);
+    }
+    QPointer<QWidget> painel;
+    QList<bool> painelVisivel;
+};
 
 void captura(QWidget &w, const char *nome)
 {
@@ -65,6 +80,7 @@ private Q_SLOTS:
     void exportacao();
     void layoutEImportacao();
     void repSemEmpresa();
+    void arquivosRemotos();
 
 private:
     QSqlDatabase db() { return m_dm->ConexaoBD(); }
@@ -94,7 +110,7 @@ private:
     std::unique_ptr<PastaTeste> m_pasta;
     std::unique_ptr<BancoTeste> m_banco;
     std::unique_ptr<TdmDados> m_dm;
-    InteracaoGravada m_g;
+    InteracaoComPainel m_g;
     std::unique_ptr<InteracaoNoEscopo> m_escopo;
     std::unique_ptr<sim::SimuladorRep1> m_sim;
     int m_idempresa = 0;
@@ -128,6 +144,8 @@ void TestJanelasColab::init()
         executa(db(), QStringLiteral("delete from ") + QLatin1String(t));
     m_g.mensagens.clear();
     m_g.respostas.clear();
+    m_g.painel = nullptr;
+    m_g.painelVisivel.clear();
     m_sim = std::make_unique<sim::SimuladorRep1>();
     QVERIFY(m_sim->escutaTCP());
     m_sim->estado().serial = kSerial;
@@ -266,11 +284,20 @@ void TestJanelasColab::selecaoEFiltros()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QCOMPARE(w.lvFuncs->topLevelItemCount(), 7);
+    QCOMPARE(w.lbContagem->text(), QStringLiteral("7 colaborador(es) na lista, 7 marcado(s)"));
     w.lvFuncs->desmarcaTodos();
+    QCOMPARE(w.lbContagem->text(), QStringLiteral("7 colaborador(es) na lista, 0 marcado(s)"));
+    // Nothing checked: Enviar says so without asking first, and talks to no device.
+    w.enviar();
+    QCOMPARE(m_g.mensagens.size(), 1);
+    QVERIFY(!m_g.mensagens.first().pergunta);
+    QCOMPARE(m_g.ultima(), QStringLiteral("Nenhum colaborador marcado para enviar."));
+    QVERIFY(m_sim->pedidos().isEmpty());
     // Shift-click from row 1 to row 4 inverts the four.
     w.lvFuncs->clique(1, false);
     w.lvFuncs->clique(4, true);
     QCOMPARE(w.lvFuncs->linhasMarcadas(), QList<int>({1, 2, 3, 4}));
+    QCOMPARE(w.lbContagem->text(), QStringLiteral("7 colaborador(es) na lista, 4 marcado(s)"));
     QCOMPARE(w.lvFuncs->topLevelItem(2)->background(0).color(), ListaMarcada::corMarcada());
     QCOMPARE(w.lvFuncs->topLevelItem(5)->background(0).color(), QColor(Qt::white));
     w.lvFuncs->inverteSelecao();
@@ -287,6 +314,10 @@ void TestJanelasColab::selecaoEFiltros()
     QTest::keyClicks(w.edPesquisa, QStringLiteral("'Ávila 100%"));
     QCOMPARE(w.lvFuncs->topLevelItemCount(), 7);
     QTRY_COMPARE(w.lvFuncs->topLevelItemCount(), 1);
+    QCOMPARE(w.lbContagem->text(), QStringLiteral("1 colaborador(es) na lista, 0 marcado(s)"));
+    QTest::keyClicks(w.edPesquisa, QStringLiteral("x"));
+    QTRY_COMPARE(w.lvFuncs->topLevelItemCount(), 0);
+    QCOMPARE(w.lbContagem->text(), QStringLiteral("Nenhum colaborador na lista"));
     w.edPesquisa->clear();
     w.preencheLista();
     QCOMPARE(w.lvFuncs->quantidadeMarcada(), 0); // later refills leave rows unchecked
@@ -376,8 +407,11 @@ void TestJanelasColab::layoutEImportacao()
     w.resize(1000, 500);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(w.lbSituacao->text().contains(QStringLiteral("Padaria Pão Dourado Ltda")));
     w.abrirArquivo(arq);
     QCOMPARE(w.lvFuncs->topLevelItemCount(), 3);
+    QVERIFY2(w.lbSituacao->text().contains(QStringLiteral("3 linha(s) em colaboradores.txt")),
+             qPrintable(w.lbSituacao->text()));
     QCOMPARE(w.lvFuncs->topLevelItem(2)->text(0).trimmed(), QStringLiteral("João Victor Ribeiro"));
     w.lvFuncs->selecionaTodos();
     w.importar();
@@ -386,6 +420,9 @@ void TestJanelasColab::layoutEImportacao()
     QCOMPARE(w.lvFuncs->topLevelItem(0)->text(4), QStringLiteral("Já existente no cadastro!"));
     QCOMPARE(w.lvFuncs->imagem(1), 3);
     QCOMPARE(w.lvFuncs->imagem(2), 2);
+    QVERIFY2(w.lbSituacao->text().contains(
+                 QStringLiteral("1 colaborador(es) importado(s), 2 linha(s) recusada(s)")),
+             qPrintable(w.lbSituacao->text()));
     captura(w, "importacao");
     QCOMPARE(valor(db(), QStringLiteral("select count(*) from tbcolaborador")).toInt(), 2);
 }
@@ -398,6 +435,43 @@ void TestJanelasColab::repSemEmpresa()
     QCOMPARE(m_g.ultima(), QStringLiteral("Receba a empresa deste coletor, antes de continuar"));
     QCOMPARE(m_g.mensagens.last().icone, Icone::Informacao);
     QVERIFY(m_sim->pedidos().isEmpty());
+}
+
+void TestJanelasColab::arquivosRemotos()
+{
+    insere(QStringLiteral("Ana Paula Souza"), QStringLiteral("012000010000"));
+    insere(QStringLiteral("Bruno Henrique Lima"), QStringLiteral("012000010379"));
+    TfEnviaRecebeColaborador w(m_idempresa, kSerial, QStringLiteral("REP: REP da portaria"), nullptr,
+                               motorRapido);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    m_g.painel = w.pnAguarde;
+    // Each closing word comes after the waiting panel is gone.
+    const QString envio = m_pasta->arquivo(QStringLiteral("portaria"));
+    w.enviarArquivo(envio);
+    QCOMPARE(m_g.ultima(), QStringLiteral("Arquivo gerado com sucesso!"));
+    QVERIFY(QFile::exists(envio + QStringLiteral(".envkelvo")));
+    // A send file is no return file: nothing changes.
+    w.receberArquivo(envio + QStringLiteral(".envkelvo"));
+    QCOMPARE(m_g.ultima(), QStringLiteral("Arquivo não contém informações válidas!"));
+    QCOMPARE(acoes(w), QStringList(2, QStringLiteral("Inclusão")));
+    // The remote side included Bruno: his row becomes an edit.
+    const QString retorno = m_pasta->arquivo(QStringLiteral("portaria.retkelvo"));
+    {
+        QFile f(retorno);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(Codifica(QStringLiteral("RETORNO NUMEROREP: ") + kSerial).toLatin1() + "\r\n");
+        f.write(Codifica(QStringLiteral("379@@@@@@@@1079@@@@@@@@012000010379@@@@@@@@Bruno Henrique "
+                                        "Lima@@@@@@@@0"))
+                    .toLatin1() +
+                "\r\n");
+    }
+    w.receberArquivo(retorno);
+    QCOMPARE(m_g.ultima(), QStringLiteral("Arquivo importado com sucesso!"));
+    QCOMPARE(acoes(w), QStringList({QStringLiteral("Inclusão"), QStringLiteral("Edição")}));
+    QCOMPARE(m_g.painelVisivel, QList<bool>({false, false, false}));
+    QVERIFY(!w.pnAguarde->isVisible());
+    w.close();
 }
 
 QTEST_MAIN(TestJanelasColab)

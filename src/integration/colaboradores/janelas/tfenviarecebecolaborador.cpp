@@ -99,7 +99,11 @@ TfEnviaRecebeColaborador::TfEnviaRecebeColaborador(int idempresa, const QString 
     QFont f = lbRep->font();
     f.setBold(true);
     lbRep->setFont(f);
-    linhaRep->addWidget(lbRep, 1);
+    linhaRep->addWidget(lbRep);
+    lbContagem = new QLabel(this);
+    lbContagem->setObjectName(QStringLiteral("lbContagem"));
+    linhaRep->addSpacing(16);
+    linhaRep->addWidget(lbContagem, 1);
     ckInclusao = new QCheckBox(QStringLiteral("Inclusão"), this);
     ckEdicao = new QCheckBox(QStringLiteral("Edição"), this);
     ckExclusao = new QCheckBox(QStringLiteral("Exclusão"), this);
@@ -126,6 +130,7 @@ TfEnviaRecebeColaborador::TfEnviaRecebeColaborador(int idempresa, const QString 
     lvFuncs->menu()->insertMenu(primeira, menuAcao);
     lvFuncs->menu()->insertSeparator(primeira);
     l->addWidget(lvFuncs, 1);
+    connect(lvFuncs, &QTreeWidget::itemChanged, this, &TfEnviaRecebeColaborador::mostraContagem);
 
     pnAguarde = new QWidget(this);
     pnAguarde->setObjectName(QStringLiteral("pnAguarde"));
@@ -213,10 +218,12 @@ void TfEnviaRecebeColaborador::preencheLista()
         f.exclusao = ckExclusao->isChecked();
         ok = listaColaboradores(dmDados(), f, &m_lista, &e);
     }
+    const QSignalBlocker semContagem(lvFuncs); // counted once, after the fill
     lvFuncs->clear();
     if (!ok) {
         m_lista.clear();
         mostraAguarde(false);
+        mostraContagem();
         erro(e);
         return;
     }
@@ -227,6 +234,16 @@ void TfEnviaRecebeColaborador::preencheLista()
             c.idcolaborador);
     }
     mostraAguarde(false);
+    mostraContagem();
+}
+
+void TfEnviaRecebeColaborador::mostraContagem()
+{
+    const int linhas = lvFuncs->topLevelItemCount();
+    lbContagem->setText(linhas == 0 ? QStringLiteral("Nenhum colaborador na lista")
+                                    : QStringLiteral("%1 colaborador(es) na lista, %2 marcado(s)")
+                                          .arg(linhas)
+                                          .arg(lvFuncs->quantidadeMarcada()));
 }
 
 void TfEnviaRecebeColaborador::mostraAguarde(bool visivel, const QString &texto, int maximo)
@@ -267,16 +284,17 @@ void TfEnviaRecebeColaborador::enviar()
 {
     if (emConversa() || m_exportacao)
         return;
+    // Nothing to confirm when no row is checked.
+    if (lvFuncs->quantidadeMarcada() == 0) {
+        avisa(QStringLiteral("Nenhum colaborador marcado para enviar."));
+        return;
+    }
     if (!pergunta(QStringLiteral("Você tem certeza que deseja enviar a lista dos colaboradores para o REP?")))
         return;
     m_linhasEnvio.clear();
     const QList<ItemEnvioColaborador> itens = itensMarcados(&m_linhasEnvio);
     for (int k = 0; k < lvFuncs->topLevelItemCount(); ++k)
         lvFuncs->defineImagem(k, 0);
-    if (itens.isEmpty()) {
-        avisa(QStringLiteral("Nenhum colaborador marcado para enviar."));
-        return;
-    }
     delete m_fluxo;
     m_fluxo = new FluxoColaboradores(m_fabrica, this);
     if (!m_fluxo->carregaColetor(m_codigocoletor))
@@ -377,11 +395,13 @@ void TfEnviaRecebeColaborador::enviarArquivo(const QString &arquivo)
     for (const ItemEnvioColaborador &c : itensMarcados(nullptr))
         itens.append({c.codigo, c.proximidade, c.pis, c.nome, c.acao});
     mostraAguarde(true, QString(), int(itens.size()));
-    GeraArquivoEnvio(nomeArquivoEnvio(nome), m_codigocoletor, itens, [this](int n, int total) {
-        lbAguarde->setText(QString::number(n) + QLatin1Char('/') + QString::number(total));
-        pbProgresso->setValue(n);
-    });
-    mostraAguarde(false);
+    GeraArquivoEnvio(
+        nomeArquivoEnvio(nome), m_codigocoletor, itens,
+        [this](int n, int total) {
+            lbAguarde->setText(QString::number(n) + QLatin1Char('/') + QString::number(total));
+            pbProgresso->setValue(n);
+        },
+        [this] { mostraAguarde(false); });
 }
 
 void TfEnviaRecebeColaborador::receberArquivo(const QString &arquivo)
@@ -394,12 +414,14 @@ void TfEnviaRecebeColaborador::receberArquivo(const QString &arquivo)
             return;
     }
     mostraAguarde(true);
-    const ResultadoRetorno r = AplicaArquivoRetorno(dmDados(), nome, [this](int n, int total) {
-        lbAguarde->setText(QString::number(n) + QLatin1Char('/') + QString::number(total));
-        pbProgresso->setRange(0, total);
-        pbProgresso->setValue(n);
-    });
-    mostraAguarde(false);
+    const ResultadoRetorno r = AplicaArquivoRetorno(
+        dmDados(), nome,
+        [this](int n, int total) {
+            lbAguarde->setText(QString::number(n) + QLatin1Char('/') + QString::number(total));
+            pbProgresso->setRange(0, total);
+            pbProgresso->setValue(n);
+        },
+        [this] { mostraAguarde(false); });
     if (!r.aplicado)
         return;
     // The REP the file names takes over the window.

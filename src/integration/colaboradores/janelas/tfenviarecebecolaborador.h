@@ -62,6 +62,7 @@ public:
     FluxoColaboradores *fluxo() const { return m_fluxo; }
 
     QLabel *lbRep;
+    QLabel *lbContagem; // rows listed and checked
     QLineEdit *edPesquisa;
     QCheckBox *ckInclusao, *ckEdicao, *ckExclusao;
     ListaMarcada *lvFuncs;
@@ -81,6 +82,7 @@ protected:
 
 private:
     void mostraAguarde(bool visivel, const QString &texto = QString(), int maximo = 0);
+    void mostraContagem();
     void ocupado(bool sim);
     void aoConcluir();
     QList<ItemEnvioColaborador> itensMarcados(QList<int> *linhas) const;

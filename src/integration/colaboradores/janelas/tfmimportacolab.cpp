@@ -10,8 +10,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
+#include <QSqlQuery>
 #include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -36,6 +39,12 @@ TFmImportaColab::TFmImportaColab(int idempresa, QWidget *parent) : QDialog(paren
         barra->addAction(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("&Fechar"));
     actFechar->setToolTip(QStringLiteral("Fechar tela"));
     l->addWidget(barra);
+    // Which company the employees go into, and the outcome of the last import.
+    lbSituacao = new QLabel(this);
+    lbSituacao->setObjectName(QStringLiteral("lbSituacao"));
+    lbSituacao->setContentsMargins(8, 4, 8, 4);
+    lbSituacao->setWordWrap(true);
+    l->addWidget(lbSituacao);
     lvFuncs =
         new ListaMarcada({QStringLiteral("Colaborador"), QStringLiteral("Matrícula"), QStringLiteral("Pis"),
                           QStringLiteral("Ibutton"), QStringLiteral("Observações")},
@@ -48,6 +57,19 @@ TFmImportaColab::TFmImportaColab(int idempresa, QWidget *parent) : QDialog(paren
     connect(actAbrir, &QAction::triggered, this, [this] { abrirArquivo(); });
     connect(actImportar, &QAction::triggered, this, &TFmImportaColab::importar);
     connect(actFechar, &QAction::triggered, this, &QDialog::reject);
+
+    QSqlQuery q(dmDados().ConexaoBD());
+    q.prepare(QStringLiteral("select razaosocial from tbempresa where idempresa = :pidempresa"));
+    q.bindValue(QStringLiteral(":pidempresa"), idempresa);
+    if (q.exec() && q.next())
+        m_empresa = q.value(0).toString().trimmed();
+    mostraSituacao(QStringLiteral("Abra o arquivo a importar."));
+}
+
+void TFmImportaColab::mostraSituacao(const QString &texto)
+{
+    lbSituacao->setText(QStringLiteral("<b>Empresa:</b> ") + m_empresa.toHtmlEscaped() +
+                        QStringLiteral(" &nbsp;&nbsp; ") + texto.toHtmlEscaped());
 }
 
 void TFmImportaColab::abrirArquivo(const QString &arquivo)
@@ -64,6 +86,9 @@ void TFmImportaColab::abrirArquivo(const QString &arquivo)
         return;
     m_linhas = linhas;
     preenche();
+    mostraSituacao(QString::number(m_linhas.size()) + QStringLiteral(" linha(s) em ") +
+                   QFileInfo(nome).fileName() +
+                   QStringLiteral(": marque as que serão importadas (clique direito: Selecionar todos)."));
 }
 
 void TFmImportaColab::preenche()
@@ -80,12 +105,20 @@ void TFmImportaColab::importar()
     QList<bool> marcadas;
     for (int i = 0; i < m_linhas.size(); ++i)
         marcadas << lvFuncs->marcada(i);
-    importaColaboradores(dmDados(), m_linhas, marcadas, m_idempresa, objectName(), [this](int i) {
-        const LinhaImportacao &l = m_linhas.at(i);
-        if (QTreeWidgetItem *item = lvFuncs->topLevelItem(i))
-            item->setText(4, l.observacoes);
-        lvFuncs->defineImagem(i, int(l.situacao));
-    });
+    const int importados =
+        importaColaboradores(dmDados(), m_linhas, marcadas, m_idempresa, objectName(), [this](int i) {
+            const LinhaImportacao &l = m_linhas.at(i);
+            if (QTreeWidgetItem *item = lvFuncs->topLevelItem(i))
+                item->setText(4, l.observacoes);
+            lvFuncs->defineImagem(i, int(l.situacao));
+        });
+    if (importados < 0)
+        return;
+    const int recusadas = int(marcadas.count(true)) - importados;
+    mostraSituacao(QString::number(importados) + QStringLiteral(" colaborador(es) importado(s)") +
+                   (recusadas > 0 ? QStringLiteral(", ") + QString::number(recusadas) +
+                                        QStringLiteral(" linha(s) recusada(s) (veja Observações).")
+                                  : QStringLiteral(".")));
 }
 
 void abreImportacaoColaboradores(QWidget *parent)

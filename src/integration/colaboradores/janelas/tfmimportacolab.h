@@ -7,6 +7,7 @@
 #include <QDialog>
 
 class QAction;
+class QLabel;
 
 namespace kelvo {
 
@@ -23,6 +24,7 @@ public:
     // "&Importar".
     void importar();
 
+    QLabel *lbSituacao; // the company, then the file's lines or the last import's outcome
     ListaMarcada *lvFuncs;
     QAction *actAbrir;
     QAction *actImportar;
@@ -30,7 +32,9 @@ public:
 
 private:
     void preenche();
+    void mostraSituacao(const QString &texto);
     int m_idempresa;
+    QString m_empresa;
     QList<LinhaImportacao> m_linhas;
 };
 
