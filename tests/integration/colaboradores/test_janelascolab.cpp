@@ -350,6 +350,8 @@ void TestJanelasColab::exportacao()
     QVERIFY(!w.actEnviar->isVisible());
     QVERIFY(w.actExportar->isVisible());
     QVERIFY(!w.ckInclusao->isVisible());
+    QVERIFY(!w.edPesquisa->isVisible()); // no name filter in the export
+    QCOMPARE(w.lbContagem->text(), QStringLiteral("2 colaborador(es) na lista, 2 marcado(s)"));
     QCOMPARE(w.lvFuncs->headerItem()->text(4), QString());
     QCOMPARE(w.lvFuncs->quantidadeMarcada(), 2);
     captura(w, "exportacao");

@@ -62,7 +62,7 @@ TfEnviaRecebeColaborador::TfEnviaRecebeColaborador(int idempresa, const QString 
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(0);
     auto *cab = new CabecalhoCadastro(QStringLiteral("Colaboradores"), this);
-    auto *rotuloPesquisa = new QLabel(QStringLiteral("Pesquisa:"), cab);
+    rotuloPesquisa = new QLabel(QStringLiteral("Pesquisa:"), cab);
     rotuloPesquisa->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
     edPesquisa = new QLineEdit(cab);
     edPesquisa->setObjectName(QStringLiteral("edPesquisa"));
@@ -102,7 +102,7 @@ TfEnviaRecebeColaborador::TfEnviaRecebeColaborador(int idempresa, const QString 
     linhaRep->addWidget(lbRep);
     lbContagem = new QLabel(this);
     lbContagem->setObjectName(QStringLiteral("lbContagem"));
-    linhaRep->addSpacing(16);
+    lbContagem->setIndent(16);
     linhaRep->addWidget(lbContagem, 1);
     ckInclusao = new QCheckBox(QStringLiteral("Inclusão"), this);
     ckEdicao = new QCheckBox(QStringLiteral("Edição"), this);
@@ -186,6 +186,10 @@ void TfEnviaRecebeColaborador::defineModoExportacao(bool exportacao)
     actEnviarArquivo->setVisible(!exportacao);
     actReceberArquivo->setVisible(!exportacao);
     lbRep->setVisible(!exportacao);
+    lbContagem->setIndent(exportacao ? 0 : 16);
+    // The export lists every active employee: the name filter plays no part there.
+    rotuloPesquisa->setVisible(!exportacao);
+    edPesquisa->setVisible(!exportacao);
     lvFuncs->headerItem()->setText(ColAcao, exportacao ? QString() : QStringLiteral("Ação"));
 }
 

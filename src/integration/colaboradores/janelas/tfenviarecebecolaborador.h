@@ -61,6 +61,7 @@ public:
     const QList<ColaboradorListado> &colaboradores() const { return m_lista; }
     FluxoColaboradores *fluxo() const { return m_fluxo; }
 
+    QLabel *rotuloPesquisa;
     QLabel *lbRep;
     QLabel *lbContagem; // rows listed and checked
     QLineEdit *edPesquisa;
