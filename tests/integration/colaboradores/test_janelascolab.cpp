@@ -30,6 +30,7 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <memory>
 
 using namespace kelvo;
@@ -190,10 +191,11 @@ void TestJanelasColab::transferenciaEnviaEMarca()
     w.lvFuncs->defineMarcada(2, false);
     // While the device talks: the exchange window over the transfer window,
     // the waiting panel counting, and Esc refused by both.
-    bool durante = false, aguarde = false, ficou = false;
+    bool durante = false, aguarde = false, ficou = false, listaLegivel = false;
     int maximo = 0;
     QTimer::singleShot(0, &w, [&] {
         durante = w.emConversa();
+        listaLegivel = w.lvFuncs->isEnabled() && !w.barra->isEnabled();
         aguarde = w.pnAguarde->isVisible();
         maximo = w.pbProgresso->maximum();
         if (auto *j = w.findChild<JanelaComunicacao *>(); j && j->isVisible()) {
@@ -204,6 +206,7 @@ void TestJanelasColab::transferenciaEnviaEMarca()
     w.enviar(); // returns when the exchange window has closed
     QTRY_VERIFY_WITH_TIMEOUT(!w.emConversa(), 30000);
     QVERIFY(durante);
+    QVERIFY(listaLegivel); // under the modal exchange window the list keeps its colours
     QVERIFY(aguarde);
     QCOMPARE(maximo, 2);
     QVERIFY(ficou);
@@ -245,7 +248,7 @@ void TestJanelasColab::transferenciaEnviaEMarca()
         connect(w.fluxo(), &FluxoColaboradores::verificando, &w, [&](int n, int total) {
             contagem << w.lbAguarde->text();
             painel = painel && w.pnAguarde->isVisible() && w.pbProgresso->maximum() == total &&
-                     w.pbProgresso->value() == n;
+                     w.pbProgresso->value() == n && !w.lvFuncs->isEnabled();
             if (n == 1)
                 QTimer::singleShot(0, &w, [&] {
                     QTest::keyClick(&w, Qt::Key_Escape);
@@ -351,6 +354,7 @@ void TestJanelasColab::exportacao()
     QVERIFY(w.actExportar->isVisible());
     QVERIFY(!w.ckInclusao->isVisible());
     QVERIFY(!w.edPesquisa->isVisible()); // no name filter in the export
+    QVERIFY(!w.sepArquivos->isVisible());
     QCOMPARE(w.lbContagem->text(), QStringLiteral("2 colaborador(es) na lista, 2 marcado(s)"));
     QCOMPARE(w.lvFuncs->headerItem()->text(4), QString());
     QCOMPARE(w.lvFuncs->quantidadeMarcada(), 2);

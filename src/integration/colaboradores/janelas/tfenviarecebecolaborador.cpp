@@ -87,7 +87,7 @@ TfEnviaRecebeColaborador::TfEnviaRecebeColaborador(int idempresa, const QString 
                                          QStringLiteral("Receber arquivo"));
     actReceberArquivo->setToolTip(
         QStringLiteral("Importa arquivo de retorno gerado pelo envio de colaboradores ao Kelvo remoto"));
-    barra->addSeparator();
+    sepArquivos = barra->addSeparator();
     actFechar =
         barra->addAction(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("&Fechar"));
     l->addWidget(barra);
@@ -185,6 +185,7 @@ void TfEnviaRecebeColaborador::defineModoExportacao(bool exportacao)
     actExportar->setVisible(exportacao);
     actEnviarArquivo->setVisible(!exportacao);
     actReceberArquivo->setVisible(!exportacao);
+    sepArquivos->setVisible(!exportacao);
     lbRep->setVisible(!exportacao);
     lbContagem->setIndent(exportacao ? 0 : 16);
     // The export lists every active employee: the name filter plays no part there.
@@ -258,14 +259,16 @@ void TfEnviaRecebeColaborador::mostraAguarde(bool visivel, const QString &texto,
     pnAguarde->setVisible(visivel);
 }
 
-void TfEnviaRecebeColaborador::ocupado(bool sim)
+void TfEnviaRecebeColaborador::ocupado(bool sim, bool listaLegivel)
 {
     m_ocupado = sim;
     // A name typed just before would refill the list in the middle of the work.
     if (sim)
         tmPesquisa->stop();
     barra->setEnabled(!sim);
-    lvFuncs->setEnabled(!sim);
+    // While the modal exchange window is over the sends the list takes no
+    // input anyway: it stays in full colour so each row's progress reads well.
+    lvFuncs->setEnabled(!sim || listaLegivel);
     for (QWidget *w :
          std::initializer_list<QWidget *>{edPesquisa, ckInclusao, ckEdicao, ckExclusao, btDepartamento})
         w->setEnabled(!sim);
@@ -324,7 +327,7 @@ void TfEnviaRecebeColaborador::enviar()
     });
     connect(m_fluxo, &FluxoColaboradores::concluida, this, &TfEnviaRecebeColaborador::aoConcluir,
             Qt::QueuedConnection);
-    ocupado(true);
+    ocupado(true, true);
     if (!m_fluxo->enviar(itens)) {
         ocupado(false);
         mostraAguarde(false);

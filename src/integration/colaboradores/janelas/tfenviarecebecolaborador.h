@@ -74,6 +74,7 @@ public:
     QProgressBar *pbProgresso;
     QToolBar *barra;
     QAction *actEnviar, *actReceber, *actExportar, *actEnviarArquivo, *actReceberArquivo, *actFechar;
+    QAction *sepArquivos;
     QTimer *tmPesquisa;
 
 protected:
@@ -84,7 +85,7 @@ protected:
 private:
     void mostraAguarde(bool visivel, const QString &texto = QString(), int maximo = 0);
     void mostraContagem();
-    void ocupado(bool sim);
+    void ocupado(bool sim, bool listaLegivel = false);
     void aoConcluir();
     QList<ItemEnvioColaborador> itensMarcados(QList<int> *linhas) const;
     void escolheDepartamento();
