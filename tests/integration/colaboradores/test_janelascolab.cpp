@@ -1,7 +1,7 @@
 // The employee windows driven as an operator would, on the real test server
 // and a simulated first-generation REP on a loopback socket.  With
-// KELVO_CAPTURAS set to a folder, each step also leaves a picture there (the
-// pictures of the README).
+// KELVO_CAPTURAS set to a folder, each step also leaves a picture there to look
+// at (the README's pictures come from a real session instead).
 
 #include "data/dataset.h"
 #include "data/dmdados.h"
