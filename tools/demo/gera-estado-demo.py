@@ -121,12 +121,15 @@ def registros(serie, inicio, semente):
         "local": "Rua das Flores, 100 - Centro - São Paulo/SP",
     }
     funcionarios = []
+    # The second device's people have codes and badge numbers of their own
+    # (as in the HR demo), so both lists can live in one register.
+    codigo0, matricula0 = (0, 1000) if semente == 1 else (semente * 100, 3000)
     for i, nome in enumerate(NOMES):
         base = f"{1200000000 + semente * 1000 + i * 37:010d}"[-10:]
         pis = base + str(digito_pis(base))
         funcionarios.append({
-            "codigo": f"{i + 1:03d}",
-            "matricula": f"{1000 + i}",
+            "codigo": f"{codigo0 + i + 1:03d}",
+            "matricula": f"{matricula0 + i}",
             "pis": "0" + pis,
             "nome": nome,
         })
