@@ -23,7 +23,14 @@ class MotorREP : public QObject
 {
     Q_OBJECT
 public:
-    explicit MotorREP(QObject *parent = nullptr) : QObject(parent) {}
+    explicit MotorREP(QObject *parent = nullptr) : QObject(parent)
+    {
+        // The texts as they stand, for a window that starts following the
+        // engine after the conversation began.
+        connect(this, &MotorREP::legendaAlterada, this, [this](const QString &t) { m_legenda = t; });
+        connect(this, &MotorREP::tituloAlterado, this, [this](const QString &t) { m_titulo = t; });
+        connect(this, &MotorREP::situacaoAlterada, this, [this](const QString &t) { m_situacao = t; });
+    }
     ~MotorREP() override = default;
 
     // Each returns false when it did not start (a conversation is already in
@@ -65,6 +72,11 @@ public:
     // the pages are stored under, the cache text); `gerado` false otherwise.
     const UltimaColetaAFD &coletaConcluida() const { return m_coletaConcluida; }
 
+    // The last caption, step title and status line the engine showed.
+    QString legendaAtual() const { return m_legenda; }
+    QString tituloAtual() const { return m_titulo; }
+    QString situacaoAtual() const { return m_situacao; }
+
     // The traces of this engine (switches read at creation; sinks may be added).
     RastroREP &rastro() { return m_rastro; }
 
@@ -83,6 +95,9 @@ protected:
     RastroREP m_rastro = RastroREP::daConfiguracao();
     QString m_retorno;
     UltimaColetaAFD m_coletaConcluida;
+
+private:
+    QString m_legenda, m_titulo, m_situacao;
 };
 
 inline void MotorREP::defineRetorno(const QString &r)

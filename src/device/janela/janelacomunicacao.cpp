@@ -102,6 +102,12 @@ void JanelaComunicacao::acompanha(MotorREP *motor)
             m_progresso->setMaximum(maximo);
         m_progresso->setValue(valor);
     });
+    // A conversation already under way has set its texts before this window
+    // began to follow it.
+    if (!motor->legendaAtual().isEmpty())
+        m_legenda->setText(motor->legendaAtual());
+    if (!motor->tituloAtual().isEmpty())
+        m_comando->setText(motor->tituloAtual());
 }
 
 void JanelaComunicacao::defineEmAndamento(std::function<bool()> emAndamento)

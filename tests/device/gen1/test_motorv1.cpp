@@ -5,6 +5,7 @@
 #include "device/common/retorno.h"
 #include "device/gen1/motorv1.h"
 #include "device/gen1/tfrep.h"
+#include "device/janela/janelacomunicacao.h"
 #include "linhav1.h"
 #include "simulador1.h"
 #include "testsupport.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -95,6 +97,7 @@ private Q_SLOTS:
     void respostaGotejandoTermina_data() { colunas(); }
     void respostaGotejandoTermina();
     void escRecusadoDuranteConversa();
+    void janelaSegueConversaJaIniciada();
     void portaInexistente();
     void conexaoRecusada();
     void conexaoNaoFeitaNaEspera();
@@ -528,6 +531,23 @@ void TestMotorV1::escRecusadoDuranteConversa()
     QVERIFY(!janela.motor().emConversa());
     QVERIFY(RetornoComunicacao.isEmpty());
     QCOMPARE(janela.textoStatus(), QStringLiteral("Fim da comunicação - Sem resposta do terminal"));
+}
+
+// A window that starts following a conversation already under way (the
+// exchange window over a flow whose engine has begun) shows its caption and
+// step title at once, not a blank band until the next change.
+void TestMotorV1::janelaSegueConversaJaIniciada()
+{
+    const auto p = prepara(QStringLiteral("tcp"));
+    m_sim->defeitos().silencioso = true;
+    MotorV1 m(rapida());
+    QVERIFY(m.Status(p));
+    QVERIFY(!m.legendaAtual().isEmpty());
+    JanelaComunicacao janela;
+    janela.acompanha(&m);
+    QCOMPARE(janela.findChild<QLabel *>("lbLegenda")->text(), m.legendaAtual());
+    QCOMPARE(janela.findChild<QLabel *>("lbComando")->text(), m.tituloAtual());
+    QVERIFY(executa(m));
 }
 
 void TestMotorV1::portaInexistente()
