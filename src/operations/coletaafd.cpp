@@ -80,20 +80,10 @@ FluxoColetaAFD::~FluxoColetaAFD() = default;
 bool FluxoColetaAFD::carregaColetor(int idcoletor)
 {
     m_coletor = ColetorAFD();
-    Dataset &ds = *dmDados().tbColetor;
-    if (!ds.abre({{QStringLiteral("pidcoletor"), idcoletor}})) {
-        erro(ds.erro());
+    const std::optional<ColetorREP> c = coletorDoCadastro(idcoletor, true);
+    if (!c)
         return false;
-    }
-    if (ds.vazio()) {
-        informa(QStringLiteral("REP não encontrado no cadastro."));
-        return false;
-    }
-    m_coletor = coletorDoRegistro(ds);
-    if (m_coletor.idempresa == 0) {
-        informa(QStringLiteral("Receba a empresa deste coletor, antes de continuar"));
-        return false;
-    }
+    m_coletor = *c;
     return true;
 }
 

@@ -1,6 +1,8 @@
 #include "operations/conversarep.h"
 
 #include "data/dataset.h"
+#include "data/dmdados.h"
+#include "data/interacao.h"
 #include "device/common/retorno.h"
 #include "device/gen1/motorv1.h"
 #include "device/gen2/motorrep2.h"
@@ -42,6 +44,27 @@ ColetorREP coletorDoRegistro(const Dataset &ds)
     linha.portaip = ds.valor(QStringLiteral("portaip"));
     linha.portaserial = ds.valor(QStringLiteral("portaserial"));
     c.parametros = parametrosDoColetor(c.modelocoletor, linha);
+    return c;
+}
+
+std::optional<ColetorREP> coletorDoCadastro(int idcoletor, bool exigeEmpresa)
+{
+    Dataset &ds = *dmDados().tbColetor;
+    if (ds.editando())
+        ds.cancela();
+    if (!ds.abre({{QStringLiteral("pidcoletor"), idcoletor}})) {
+        erro(ds.erro());
+        return std::nullopt;
+    }
+    if (ds.vazio()) {
+        informa(QStringLiteral("REP não encontrado no cadastro."));
+        return std::nullopt;
+    }
+    const ColetorREP c = coletorDoRegistro(ds);
+    if (exigeEmpresa && c.idempresa == 0) {
+        informa(QStringLiteral("Receba a empresa deste coletor, antes de continuar"));
+        return std::nullopt;
+    }
     return c;
 }
 

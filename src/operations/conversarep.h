@@ -33,6 +33,7 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace kelvo {
 
@@ -59,6 +60,12 @@ struct ColetorREP
 };
 // From the current row of a dataset over tbcoletor.
 ColetorREP coletorDoRegistro(const Dataset &ds);
+// The REP of a register row, for a window or flow about to talk to it: the
+// data module's tbColetor opened on the key (an edit in it cancelled) and left
+// on that row.  nullopt after telling the user why: the database error, "REP
+// não encontrado no cadastro.", or, when `exigeEmpresa`, "Receba a empresa
+// deste coletor, antes de continuar".
+std::optional<ColetorREP> coletorDoCadastro(int idcoletor, bool exigeEmpresa);
 
 struct ResultadoConversa
 {

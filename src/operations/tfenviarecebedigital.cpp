@@ -542,18 +542,10 @@ void TfEnviaRecebeDigital::marcaSomenteNaoAutorizadas()
 
 void abreEnviaRecebeDigital(QWidget *parent, int idcoletor)
 {
-    Dataset &c = *dmDados().tbColetor;
-    if (c.editando())
-        c.cancela();
-    if (!c.abre({{QStringLiteral("pidcoletor"), idcoletor}})) {
-        erro(c.erro());
+    const std::optional<ColetorREP> lido = coletorDoCadastro(idcoletor, false);
+    if (!lido)
         return;
-    }
-    if (c.vazio()) {
-        informa(QStringLiteral("REP não encontrado no cadastro."));
-        return;
-    }
-    const ColetorREP coletor = coletorDoRegistro(c);
+    const ColetorREP &coletor = *lido;
     if (geracaoDoModelo(coletor.modelocoletor) == 2) {
         avisa(mensagemModeloSemDigitais(coletor.modelocoletor));
         return;

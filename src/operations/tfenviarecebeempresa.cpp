@@ -223,18 +223,10 @@ void TfEnviaRecebeEmpresa::executa(bool iniciou)
 
 void abreEnviaRecebeEmpresa(QWidget *parent, int idcoletor)
 {
-    Dataset &c = *dmDados().tbColetor;
-    if (c.editando())
-        c.cancela();
-    if (!c.abre({{QStringLiteral("pidcoletor"), idcoletor}})) {
-        erro(c.erro());
+    const std::optional<ColetorREP> coletor = coletorDoCadastro(idcoletor, false);
+    if (!coletor)
         return;
-    }
-    if (c.vazio()) {
-        informa(QStringLiteral("REP não encontrado no cadastro."));
-        return;
-    }
-    TfEnviaRecebeEmpresa w(c.texto(QStringLiteral("codigocoletor")).trimmed(), parent);
+    TfEnviaRecebeEmpresa w(coletor->codigocoletor, parent);
     w.exec();
 }
 

@@ -524,24 +524,11 @@ void TfEnviaRecebeColaborador::reject()
 
 void abreEnviaRecebeColaborador(QWidget *parent, int idcoletor)
 {
-    QSqlQuery q(dmDados().ConexaoBD());
-    q.prepare(QStringLiteral(
-        "select idempresa, codigocoletor, descricao from tbcoletor where idcoletor = :pidcoletor"));
-    q.bindValue(QStringLiteral(":pidcoletor"), idcoletor);
-    if (!q.exec()) {
-        erro(q.lastError().text());
+    const std::optional<ColetorREP> c = coletorDoCadastro(idcoletor, true);
+    if (!c)
         return;
-    }
-    if (!q.next()) {
-        informa(QStringLiteral("REP não encontrado no cadastro."));
-        return;
-    }
-    if (q.value(0).toInt() == 0) {
-        informa(QStringLiteral("Receba a empresa deste coletor, antes de continuar"));
-        return;
-    }
-    TfEnviaRecebeColaborador w(q.value(0).toInt(), q.value(1).toString(),
-                               QStringLiteral("REP: ") + q.value(2).toString().trimmed(), parent);
+    TfEnviaRecebeColaborador w(c->idempresa, c->codigocoletor, QStringLiteral("REP: ") + c->descricao,
+                               parent);
     w.exec();
 }
 
