@@ -28,27 +28,63 @@ QWidget *cabecalhoAzul(const QString &titulo, QWidget *parent)
     return l;
 }
 
+namespace {
+
+QDialog *preparaFiltro(QDialog *d, const QString &titulo, QVBoxLayout **corpo)
+{
+    d->setWindowTitle(titulo);
+    auto *layout = new QVBoxLayout(d);
+    layout->setContentsMargins(0, 0, 0, 8);
+    layout->addWidget(cabecalhoAzul(titulo, d));
+    *corpo = new QVBoxLayout;
+    (*corpo)->setContentsMargins(12, 8, 12, 0);
+    layout->addLayout(*corpo);
+    return d;
+}
+
+// The period group of a filter: two date fields, the start one `inicio`.
+QGroupBox *grupoPeriodo(QWidget *d, const QDate &inicio, const QString &ligacao, CampoData **de,
+                        CampoData **ate)
+{
+    auto *periodo = new QGroupBox(QStringLiteral("Periodo"), d);
+    auto *lp = new QHBoxLayout(periodo);
+    *de = new CampoData(inicio, periodo);
+    *ate = new CampoData(QDate::currentDate(), periodo);
+    (*de)->defineNome(QStringLiteral("Data inicial"));
+    (*ate)->defineNome(QStringLiteral("Data final"));
+    lp->addWidget(*de);
+    lp->addWidget(new QLabel(ligacao, periodo));
+    lp->addWidget(*ate);
+    lp->addStretch();
+    return periodo;
+}
+
+// "Imprimir" (the default) and "Retornar" at the foot of a filter.
+QHBoxLayout *botoesImprimir(QDialog *d, QPushButton **imprimir, QPushButton **retornar)
+{
+    auto *botoes = new QHBoxLayout;
+    *imprimir = new QPushButton(QStringLiteral("&Imprimir"), d);
+    *retornar = new QPushButton(QStringLiteral("&Retornar"), d);
+    (*imprimir)->setDefault(true);
+    botoes->addStretch();
+    botoes->addWidget(*imprimir);
+    botoes->addWidget(*retornar);
+    QObject::connect(*retornar, &QPushButton::clicked, d, &QDialog::reject);
+    // A click on "Retornar" leaves the focus where it is, so a half-typed
+    // date is not checked on the way out.
+    (*retornar)->setFocusPolicy(Qt::TabFocus);
+    return botoes;
+}
+
+} // namespace
+
 TfFiltroColetas::TfFiltroColetas(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TfFiltroColetas"));
-    setWindowTitle(QStringLiteral("Relatório de Coletas"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 8);
-    layout->addWidget(cabecalhoAzul(QStringLiteral("Relatório de Coletas"), this));
-    auto *corpo = new QVBoxLayout;
-    corpo->setContentsMargins(12, 8, 12, 0);
-
-    auto *periodo = new QGroupBox(QStringLiteral("Periodo"), this);
-    auto *lp = new QHBoxLayout(periodo);
-    dtInicio = new CampoData(QDate::currentDate().addDays(-7), periodo);
-    dtFim = new CampoData(QDate::currentDate(), periodo);
-    dtInicio->defineNome(QStringLiteral("Data inicial"));
-    dtFim->defineNome(QStringLiteral("Data final"));
-    lp->addWidget(dtInicio);
-    lp->addWidget(new QLabel(QStringLiteral("Ate"), periodo));
-    lp->addWidget(dtFim);
-    lp->addStretch();
-    corpo->addWidget(periodo);
+    QVBoxLayout *corpo;
+    preparaFiltro(this, QStringLiteral("Relatório de Coletas"), &corpo);
+    corpo->addWidget(
+        grupoPeriodo(this, QDate::currentDate().addDays(-7), QStringLiteral("Ate"), &dtInicio, &dtFim));
 
     auto *situacao = new QGroupBox(QStringLiteral("Situação"), this);
     auto *ls = new QHBoxLayout(situacao);
@@ -60,21 +96,8 @@ TfFiltroColetas::TfFiltroColetas(QWidget *parent) : QDialog(parent)
     ls->addWidget(rbNaoColetadas);
     ls->addWidget(rbAmbas);
     corpo->addWidget(situacao);
-
-    auto *botoes = new QHBoxLayout;
-    btImprimir = new QPushButton(QStringLiteral("&Imprimir"), this);
-    btRetornar = new QPushButton(QStringLiteral("&Retornar"), this);
-    btImprimir->setDefault(true);
-    botoes->addStretch();
-    botoes->addWidget(btImprimir);
-    botoes->addWidget(btRetornar);
-    corpo->addLayout(botoes);
-    layout->addLayout(corpo);
+    corpo->addLayout(botoesImprimir(this, &btImprimir, &btRetornar));
     connect(btImprimir, &QPushButton::clicked, this, &TfFiltroColetas::imprime);
-    connect(btRetornar, &QPushButton::clicked, this, &QDialog::reject);
-    // A click on "Retornar" leaves the focus where it is, so a half-typed
-    // date is not checked on the way out.
-    btRetornar->setFocusPolicy(Qt::TabFocus);
 }
 
 Filtros TfFiltroColetas::filtros() const
@@ -156,18 +179,6 @@ QVariantList pesquisa(const ConsultaPesquisa &c, QWidget *parent)
     }
     return valorEscolhido(v.value(0)) ? v : QVariantList();
 }
-
-QDialog *preparaFiltro(QDialog *d, const QString &titulo, QVBoxLayout **corpo)
-{
-    d->setWindowTitle(titulo);
-    auto *layout = new QVBoxLayout(d);
-    layout->setContentsMargins(0, 0, 0, 8);
-    layout->addWidget(cabecalhoAzul(titulo, d));
-    *corpo = new QVBoxLayout;
-    (*corpo)->setContentsMargins(12, 8, 12, 0);
-    layout->addLayout(*corpo);
-    return d;
-}
 } // namespace
 
 TfFiltroColaboradores::TfFiltroColaboradores(QWidget *parent) : QDialog(parent)
@@ -222,17 +233,7 @@ TfFiltroPontos::TfFiltroPontos(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("TfFiltroPontos"));
     QVBoxLayout *corpo;
     preparaFiltro(this, QStringLiteral("Listagem de pontos"), &corpo);
-    auto *periodo = new QGroupBox(QStringLiteral("Periodo"), this);
-    auto *lp = new QHBoxLayout(periodo);
-    dtInicio = new CampoData(QDate::currentDate(), periodo);
-    dtFim = new CampoData(QDate::currentDate(), periodo);
-    dtInicio->defineNome(QStringLiteral("Data inicial"));
-    dtFim->defineNome(QStringLiteral("Data final"));
-    lp->addWidget(dtInicio);
-    lp->addWidget(new QLabel(QStringLiteral("até"), periodo));
-    lp->addWidget(dtFim);
-    lp->addStretch();
-    corpo->addWidget(periodo);
+    corpo->addWidget(grupoPeriodo(this, QDate::currentDate(), QStringLiteral("até"), &dtInicio, &dtFim));
     auto grupo = [&](const QString &titulo, CaixaEscolha **caixa) {
         auto *g = new QGroupBox(titulo, this);
         auto *l = new QHBoxLayout(g);
@@ -243,14 +244,7 @@ TfFiltroPontos::TfFiltroPontos(QWidget *parent) : QDialog(parent)
     };
     grupo(QStringLiteral("Colaborador"), &cxColaborador);
     grupo(QStringLiteral("REP"), &cxRep);
-    auto *botoes = new QHBoxLayout;
-    btImprimir = new QPushButton(QStringLiteral("&Imprimir"), this);
-    btRetornar = new QPushButton(QStringLiteral("&Retornar"), this);
-    btImprimir->setDefault(true);
-    botoes->addStretch();
-    botoes->addWidget(btImprimir);
-    botoes->addWidget(btRetornar);
-    corpo->addLayout(botoes);
+    corpo->addLayout(botoesImprimir(this, &btImprimir, &btRetornar));
     connect(cxColaborador, &CaixaEscolha::pesquisar, this, [this] {
         const QVariantList v = pesquisa(pesquisaColaboradores(true), this);
         if (!v.isEmpty())
@@ -264,10 +258,6 @@ TfFiltroPontos::TfFiltroPontos(QWidget *parent) : QDialog(parent)
                            v.value(0).toString().trimmed());
     });
     connect(btImprimir, &QPushButton::clicked, this, &TfFiltroPontos::imprime);
-    connect(btRetornar, &QPushButton::clicked, this, &QDialog::reject);
-    // A click on "Retornar" leaves the focus where it is, so a half-typed
-    // date is not checked on the way out.
-    btRetornar->setFocusPolicy(Qt::TabFocus);
 }
 
 Filtros TfFiltroPontos::filtros() const
