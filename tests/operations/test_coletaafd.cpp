@@ -9,6 +9,7 @@
 // use (ColetaPaginas: real page store, real AFD build); the flow cannot tell it
 // from an engine.
 
+#include "ambientecoleta.h"
 #include "testsupport.h"
 
 #include "cli/coleta.h"
@@ -164,7 +165,7 @@ private:
 
 } // namespace
 
-class TesteColetaAFD : public QObject
+class TesteColetaAFD : public QObject, protected AmbienteColeta
 {
     Q_OBJECT
 
@@ -209,11 +210,6 @@ private:
     int log(const QString &sucesso) const;
     int linhas(const QString &tabela) const;
 
-    std::unique_ptr<PastaTeste> m_pasta;
-    std::unique_ptr<BancoTeste> m_banco;
-    std::unique_ptr<TdmDados> m_dm;
-    InteracaoGravada m_gravada;
-    std::unique_ptr<InteracaoNoEscopo> m_escopo;
     Dispositivo m_disp;
     int m_rep = 0;        // a REP with company, model "TESTE"
     int m_semEmpresa = 0; // idempresa 0
@@ -224,24 +220,16 @@ private:
 void TesteColetaAFD::initTestCase()
 {
     KELVO_EXIGE_SERVIDOR();
-    m_pasta = std::make_unique<PastaTeste>();
-    m_banco = std::make_unique<BancoTeste>();
     QString erro;
-    QVERIFY2(criaBancoDoPrograma(*m_banco, &m_dm, &erro), qPrintable(erro));
+    QVERIFY2(abreBanco(&erro), qPrintable(erro));
 }
 
 void TesteColetaAFD::init()
 {
-    m_gravada.mensagens.clear();
-    m_gravada.respostas.clear();
-    m_escopo = std::make_unique<InteracaoNoEscopo>(&m_gravada);
+    gravaMensagens();
     QSqlDatabase db = m_banco->conexao(false);
-    for (const char *t :
-         {"tbmemoriarep", "tbafd", "tblogcoleta", "tbbackupafd", "tbcoletor", "tbempresa", "tblogsistema"})
-        executa(db, QStringLiteral("delete from %1").arg(QLatin1String(t)));
     executa(db, "drop trigger if exists recusa");
-    executa(db, "insert into tbempresa (razaosocial, tipopessoafj, cpfcnpj, cei) "
-                "values ('EMPRESA TESTE', 'J', '12345678000195', '')");
+    limpaColeta(QStringLiteral("12345678000195"), true, {QStringLiteral("tblogsistema")});
     const int emp = valor(db, "select max(idempresa) from tbempresa").toInt();
     auto rep = [&](const QString &codigo, int idempresa, const QString &modelo) {
         QSqlQuery q(db);
@@ -262,11 +250,6 @@ void TesteColetaAFD::init()
     QVERIFY(m_rep && m_semEmpresa && m_outroModelo);
     m_disp = Dispositivo();
     m_abertos.clear();
-    QDir pasta(m_pasta->caminho());
-    for (const QString &f : pasta.entryList({"*.txt"}, QDir::Files))
-        pasta.remove(f);
-    ArquivoConfig().escreveTexto("CONFIG", "AFDFOLDER", m_pasta->caminho());
-    ArquivoConfig().escreveBooleano("CONFIG", "VERAFD", true);
 }
 
 void TesteColetaAFD::cleanup()
@@ -276,9 +259,7 @@ void TesteColetaAFD::cleanup()
 
 void TesteColetaAFD::cleanupTestCase()
 {
-    m_dm.reset();
-    m_banco.reset();
-    m_pasta.reset();
+    fechaBanco();
 }
 
 ResultadoColetaAFD TesteColetaAFD::coleta(int idcoletor, const QString &arquivo, bool filtro, QDate de,

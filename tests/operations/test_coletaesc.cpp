@@ -6,6 +6,7 @@
 // close while the collection runs and closes itself at its end; the collection
 // ends as an undisturbed one does, every page and line exact.
 
+#include "ambientecoleta.h"
 #include "temposteste.h"
 #include "testsupport.h"
 
@@ -43,7 +44,7 @@ constexpr int kMarcacoes = 600; // 42 full pages (two groups of 20 stored while 
 
 } // namespace
 
-class TesteColetaEsc : public QObject
+class TesteColetaEsc : public QObject, protected AmbienteColeta
 {
     Q_OBJECT
 
@@ -57,40 +58,21 @@ private Q_SLOTS:
     void fecharRecusadoDuranteColeta();
 
 private:
-    QStringList coluna(const QString &sql) const;
-
-    std::unique_ptr<PastaTeste> m_pasta;
-    std::unique_ptr<BancoTeste> m_banco;
-    std::unique_ptr<TdmDados> m_dm;
     std::unique_ptr<SimuladorRep1> m_sim1;
     std::unique_ptr<SimuladorRep2> m_sim2;
-    InteracaoGravada m_gravada;
-    std::unique_ptr<InteracaoNoEscopo> m_escopo;
 };
 
 void TesteColetaEsc::initTestCase()
 {
     KELVO_EXIGE_SERVIDOR();
-    m_pasta = std::make_unique<PastaTeste>();
-    m_banco = std::make_unique<BancoTeste>();
     QString erro;
-    QVERIFY2(criaBancoDoPrograma(*m_banco, &m_dm, &erro), qPrintable(erro));
+    QVERIFY2(abreBanco(&erro), qPrintable(erro));
 }
 
 void TesteColetaEsc::init()
 {
-    m_gravada.mensagens.clear();
-    m_escopo = std::make_unique<InteracaoNoEscopo>(&m_gravada);
-    QSqlDatabase db = m_banco->conexao(false);
-    for (const char *t : {"tbmemoriarep", "tbafd", "tblogcoleta", "tbbackupafd", "tbcoletor", "tbempresa"})
-        executa(db, QStringLiteral("delete from %1").arg(QLatin1String(t)));
-    executa(db, "insert into tbempresa (razaosocial, tipopessoafj, cpfcnpj, cei) "
-                "values ('EMPRESA TESTE', 'J', '11222333000181', '')");
-    ArquivoConfig().escreveTexto("CONFIG", "AFDFOLDER", m_pasta->caminho());
-    ArquivoConfig().escreveBooleano("CONFIG", "VERAFD", false);
-    QDir pasta(m_pasta->caminho());
-    for (const QString &f : pasta.entryList({"*.txt"}, QDir::Files))
-        pasta.remove(f);
+    gravaMensagens();
+    limpaColeta(QStringLiteral("11222333000181"));
 }
 
 void TesteColetaEsc::cleanup()
@@ -102,20 +84,7 @@ void TesteColetaEsc::cleanup()
 
 void TesteColetaEsc::cleanupTestCase()
 {
-    m_dm.reset();
-    m_banco.reset();
-    m_pasta.reset();
-}
-
-QStringList TesteColetaEsc::coluna(const QString &sql) const
-{
-    QSqlQuery q(m_banco->conexao(false));
-    QStringList r;
-    if (!q.exec(sql))
-        return {QStringLiteral("<erro> ") + sql};
-    while (q.next())
-        r << q.value(0).toString();
-    return r;
+    fechaBanco();
 }
 
 void TesteColetaEsc::fecharRecusadoDuranteColeta_data()

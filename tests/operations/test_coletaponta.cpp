@@ -6,6 +6,7 @@
 // Each test runs once per generation: the page store, the AFD assembly and the
 // flow are shared, so the same memory must give the same file and the same rows.
 
+#include "ambientecoleta.h"
 #include "temposteste.h"
 #include "testsupport.h"
 
@@ -145,7 +146,7 @@ QString trailerDe(const QStringList &linhas)
 Q_DECLARE_METATYPE(Geracao)
 Q_DECLARE_METATYPE(Registros)
 
-class TesteColetaPonta : public QObject
+class TesteColetaPonta : public QObject, protected AmbienteColeta
 {
     Q_OBJECT
 
@@ -181,18 +182,12 @@ private:
     void limpaPedidos();
     // Pages stored per connection of the page store, in order of storing.
     QList<int> grupos() const;
-    int conta(const QString &sql) const { return valor(m_banco->conexao(false), sql).toInt(); }
     // Header, the expected records in order, trailer.
     void confereArquivo(const QByteArray &arquivo, const QStringList &esperadas,
                         const QString &trailerEsperado);
 
-    std::unique_ptr<PastaTeste> m_pasta;
-    std::unique_ptr<BancoTeste> m_banco;
-    std::unique_ptr<TdmDados> m_dm;
     std::unique_ptr<SimuladorRep1> m_sim1;
     std::unique_ptr<SimuladorRep2> m_sim2;
-    InteracaoGravada m_gravada;
-    std::unique_ptr<InteracaoNoEscopo> m_escopo;
     Geracao m_geracao = Geracao::V1;
     Memoria m_memoria;
     int m_rep = 0;
@@ -201,10 +196,8 @@ private:
 void TesteColetaPonta::initTestCase()
 {
     KELVO_EXIGE_SERVIDOR();
-    m_pasta = std::make_unique<PastaTeste>();
-    m_banco = std::make_unique<BancoTeste>();
     QString erro;
-    QVERIFY2(criaBancoDoPrograma(*m_banco, &m_dm, &erro), qPrintable(erro));
+    QVERIFY2(abreBanco(&erro), qPrintable(erro));
     // Every stored page leaves the connection it was stored on: the pages of
     // one group share a connection.
     QSqlDatabase db = m_banco->conexao(false);
@@ -222,18 +215,8 @@ void TesteColetaPonta::initTestCase()
 
 void TesteColetaPonta::init()
 {
-    m_gravada.mensagens.clear();
-    m_escopo = std::make_unique<InteracaoNoEscopo>(&m_gravada);
-    QSqlDatabase db = m_banco->conexao(false);
-    for (const char *t : {"tbmemoriarep", "tbafd", "tblogcoleta", "tbbackupafd", "tbcoletor", "tbempresa",
-                          "tbteste_gravacoes"})
-        executa(db, QStringLiteral("delete from %1").arg(QLatin1String(t)));
-    executa(db, "insert into tbempresa (razaosocial, tipopessoafj, cpfcnpj, cei) "
-                "values ('EMPRESA TESTE', 'J', '12345678000199', '')");
-    ArquivoConfig().escreveBooleano("CONFIG", "VERAFD", false);
-    QDir pasta(m_pasta->caminho());
-    for (const QString &f : pasta.entryList({"*.txt"}, QDir::Files))
-        pasta.remove(f);
+    gravaMensagens();
+    limpaColeta(QStringLiteral("12345678000199"), false, {QStringLiteral("tbteste_gravacoes")});
 }
 
 void TesteColetaPonta::cleanup()
@@ -245,9 +228,7 @@ void TesteColetaPonta::cleanup()
 
 void TesteColetaPonta::cleanupTestCase()
 {
-    m_dm.reset();
-    m_banco.reset();
-    m_pasta.reset();
+    fechaBanco();
 }
 
 void TesteColetaPonta::prepara(Geracao g, const Memoria &memoria)

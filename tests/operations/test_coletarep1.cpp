@@ -2,6 +2,7 @@
 // the simulated device over TCP/IP (and once over a pseudo-terminal) and the
 // database created by the program's own creation code.
 
+#include "ambientecoleta.h"
 #include "temposteste.h"
 #include "testsupport.h"
 
@@ -31,7 +32,7 @@ namespace {
 const QString kSerie = QStringLiteral("00004000100012345");
 } // namespace
 
-class TesteColetaRep1 : public QObject
+class TesteColetaRep1 : public QObject, protected AmbienteColeta
 {
     Q_OBJECT
 
@@ -56,27 +57,18 @@ private:
     // would change the requests the cases check one by one.  The cases that
     // wait for silent ticks give the short one.
     ResultadoColetaAFD coleta(const QString &arquivo, int tick = TemporizacaoV1().tmTimeout);
-    int conta(const QString &sql) const { return valor(m_banco->conexao(false), sql).toInt(); }
     QList<QByteArray> paginasPedidas() const;
-    QStringList coluna(const QString &sql) const;
     void novoSimulador();
 
-    std::unique_ptr<PastaTeste> m_pasta;
-    std::unique_ptr<BancoTeste> m_banco;
-    std::unique_ptr<TdmDados> m_dm;
     std::unique_ptr<SimuladorRep1> m_sim;
-    InteracaoGravada m_gravada;
-    std::unique_ptr<InteracaoNoEscopo> m_escopo;
     int m_rep = 0;
 };
 
 void TesteColetaRep1::initTestCase()
 {
     KELVO_EXIGE_SERVIDOR();
-    m_pasta = std::make_unique<PastaTeste>();
-    m_banco = std::make_unique<BancoTeste>();
     QString erro;
-    QVERIFY2(criaBancoDoPrograma(*m_banco, &m_dm, &erro), qPrintable(erro));
+    QVERIFY2(abreBanco(&erro), qPrintable(erro));
 }
 
 void TesteColetaRep1::novoSimulador()
@@ -98,25 +90,17 @@ void TesteColetaRep1::novoSimulador()
 
 void TesteColetaRep1::init()
 {
-    m_gravada.mensagens.clear();
-    m_escopo = std::make_unique<InteracaoNoEscopo>(&m_gravada);
+    gravaMensagens();
     QSqlDatabase db = m_banco->conexao(false);
     executa(db, "drop trigger if exists lento");
-    for (const char *t : {"tbmemoriarep", "tbafd", "tblogcoleta", "tbbackupafd", "tbcoletor", "tbempresa"})
-        executa(db, QStringLiteral("delete from %1").arg(QLatin1String(t)));
-    executa(db, "insert into tbempresa (razaosocial, tipopessoafj, cpfcnpj, cei) "
-                "values ('EMPRESA TESTE', 'J', '12345678000199', '')");
+    limpaColeta(QStringLiteral("12345678000199"));
     executa(db, QStringLiteral("insert into tbcoletor (descricao, codigocoletor, idempresa, modelocoletor, "
                                "tipocomunicacao, ip, portaip, portaserial) select 'REP DO GALPAO', '%1', "
                                "max(idempresa), 'REP', 'T', '127.0.0.1', null, 7 from tbempresa")
                     .arg(kSerie));
     m_rep = valor(db, "select max(idcoletor) from tbcoletor").toInt();
     novoSimulador();
-    ArquivoConfig().escreveBooleano("CONFIG", "VERAFD", false);
     ArquivoConfig().escreveBooleano("CONFIG", "DEBUG", false);
-    QDir pasta(m_pasta->caminho());
-    for (const QString &f : pasta.entryList({"*.txt"}, QDir::Files))
-        pasta.remove(f);
 }
 
 void TesteColetaRep1::cleanup()
@@ -127,9 +111,7 @@ void TesteColetaRep1::cleanup()
 
 void TesteColetaRep1::cleanupTestCase()
 {
-    m_dm.reset();
-    m_banco.reset();
-    m_pasta.reset();
+    fechaBanco();
 }
 
 ResultadoColetaAFD TesteColetaRep1::coleta(const QString &arquivo, int tick)
@@ -146,17 +128,6 @@ ResultadoColetaAFD TesteColetaRep1::coleta(const QString &arquivo, int tick)
     if (fluxo.inicia(arquivo, false, QDate(), QDate()) && fim.isEmpty())
         fim.wait(60000);
     return fluxo.resultado();
-}
-
-QStringList TesteColetaRep1::coluna(const QString &sql) const
-{
-    QSqlQuery q(m_banco->conexao(false));
-    QStringList r;
-    if (!q.exec(sql))
-        return {QStringLiteral("<erro> ") + sql};
-    while (q.next())
-        r << q.value(0).toString();
-    return r;
 }
 
 QList<QByteArray> TesteColetaRep1::paginasPedidas() const

@@ -2,6 +2,7 @@
 // the simulated device on a pseudo-terminal and the database created by the
 // program's own creation code.
 
+#include "ambientecoleta.h"
 #include "temposteste.h"
 #include "testsupport.h"
 
@@ -73,7 +74,7 @@ private:
 };
 } // namespace
 
-class TesteColetaRep2 : public QObject
+class TesteColetaRep2 : public QObject, protected AmbienteColeta
 {
     Q_OBJECT
 
@@ -92,15 +93,9 @@ private Q_SLOTS:
 
 private:
     ResultadoColetaAFD coleta(const QString &arquivo);
-    int conta(const QString &sql) const { return valor(m_banco->conexao(false), sql).toInt(); }
     void pontos(int quantos, const QDate &dia);
 
-    std::unique_ptr<PastaTeste> m_pasta;
-    std::unique_ptr<BancoTeste> m_banco;
-    std::unique_ptr<TdmDados> m_dm;
     std::unique_ptr<SimuladorRep2> m_sim;
-    InteracaoGravada m_gravada;
-    std::unique_ptr<InteracaoNoEscopo> m_escopo;
     int m_rep = 0;
     int m_minuto = 0;
 };
@@ -108,21 +103,15 @@ private:
 void TesteColetaRep2::initTestCase()
 {
     KELVO_EXIGE_SERVIDOR();
-    m_pasta = std::make_unique<PastaTeste>();
-    m_banco = std::make_unique<BancoTeste>();
     QString erro;
-    QVERIFY2(criaBancoDoPrograma(*m_banco, &m_dm, &erro), qPrintable(erro));
+    QVERIFY2(abreBanco(&erro), qPrintable(erro));
 }
 
 void TesteColetaRep2::init()
 {
-    m_gravada.mensagens.clear();
-    m_escopo = std::make_unique<InteracaoNoEscopo>(&m_gravada);
+    gravaMensagens();
+    limpaColeta(QStringLiteral("12345678000199"));
     QSqlDatabase db = m_banco->conexao(false);
-    for (const char *t : {"tbmemoriarep", "tbafd", "tblogcoleta", "tbbackupafd", "tbcoletor", "tbempresa"})
-        executa(db, QStringLiteral("delete from %1").arg(QLatin1String(t)));
-    executa(db, "insert into tbempresa (razaosocial, tipopessoafj, cpfcnpj, cei) "
-                "values ('EMPRESA TESTE', 'J', '12345678000199', '')");
     executa(db,
             QStringLiteral("insert into tbcoletor (descricao, codigocoletor, idempresa, modelocoletor, "
                            "tipocomunicacao, portaserial) select 'REP DA PORTARIA', '%1', max(idempresa), "
@@ -132,7 +121,6 @@ void TesteColetaRep2::init()
     m_sim = std::make_unique<SimuladorRep2>();
     QVERIFY(m_sim->abre());
     QVERIFY(ArquivoConfig().escreveTexto("PORTAS", "COM7", m_sim->caminho()));
-    ArquivoConfig().escreveBooleano("CONFIG", "VERAFD", false);
     m_sim->aplicaOpcao("serial", kSerie);
     m_sim->aplicaOpcao("empregador-tipo", "1");
     m_sim->aplicaOpcao("empregador-nome", "EMPRESA TESTE");
@@ -140,9 +128,6 @@ void TesteColetaRep2::init()
     m_sim->aplicaOpcao("empregador-cei", "000000000000");
     m_sim->aplicaOpcao("empregador-local", "SEDE");
     m_minuto = 0;
-    QDir pasta(m_pasta->caminho());
-    for (const QString &f : pasta.entryList({"*.txt"}, QDir::Files))
-        pasta.remove(f);
 }
 
 void TesteColetaRep2::cleanup()
@@ -153,9 +138,7 @@ void TesteColetaRep2::cleanup()
 
 void TesteColetaRep2::cleanupTestCase()
 {
-    m_dm.reset();
-    m_banco.reset();
-    m_pasta.reset();
+    fechaBanco();
 }
 
 void TesteColetaRep2::pontos(int quantos, const QDate &dia)

@@ -1,6 +1,7 @@
 // The main window's device actions run as a user runs them: the wizard, the
 // auto-scan, the status view, sending the date and time and deleting a REP,
 // against simulated devices on real lines and the real test database.
+#include "ambienteprograma.h"
 #include "app/acoes/acoesrep.h"
 #include "app/acoes/mostrainforel.h"
 #include "app/acoes/novorel.h"
@@ -59,7 +60,7 @@ struct VistaInfo
 
 } // namespace
 
-class TestAcoesRep : public QObject
+class TestAcoesRep : public QObject, protected AmbientePrograma
 {
     Q_OBJECT
 
@@ -97,11 +98,6 @@ private:
     // Answers the next information window by pressing "Inserir" or "OK".
     void respondeInfo(bool inserir);
 
-    std::unique_ptr<PastaTeste> m_pasta;
-    std::unique_ptr<BancoTeste> m_banco;
-    std::unique_ptr<TdmDados> m_dm;
-    InteracaoGravada m_gravada;
-    std::unique_ptr<InteracaoNoEscopo> m_escopo;
     std::unique_ptr<sim::SimuladorRep2> m_sim2;
     std::unique_ptr<sim::SimuladorRep1> m_sim1;
     std::unique_ptr<AcoesRep> m_acoes;
@@ -111,23 +107,18 @@ private:
 void TestAcoesRep::initTestCase()
 {
     KELVO_EXIGE_SERVIDOR();
-    m_pasta = std::make_unique<PastaTeste>();
-    m_banco = std::make_unique<BancoTeste>();
     QString erro;
-    QVERIFY2(criaBancoDoPrograma(*m_banco, &m_dm, &erro), qPrintable(erro));
+    QVERIFY2(abreBanco(&erro), qPrintable(erro));
 }
 
 void TestAcoesRep::cleanupTestCase()
 {
-    m_dm.reset();
-    m_banco.reset();
-    m_pasta.reset();
+    fechaBanco();
 }
 
 void TestAcoesRep::init()
 {
-    m_gravada = InteracaoGravada();
-    m_escopo = std::make_unique<InteracaoNoEscopo>(&m_gravada);
+    gravaMensagens();
     QSqlDatabase db = m_banco->conexao(false);
     executa(db, "delete from tbmemoriarep");
     executa(db, "delete from tbcoletor");
