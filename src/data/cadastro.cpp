@@ -59,12 +59,6 @@ Dataset *DefinicaoCadastro::criaDataset(QObject *parent) const
     return ds ? ds->copia(parent) : nullptr;
 }
 
-QList<RegraRegistro> DefinicaoCadastro::regras() const
-{
-    const Dataset *ds = dataset();
-    return ds ? ds->regras() : QList<RegraRegistro>();
-}
-
 DefinicaoCadastro cadastroEmpresas()
 {
     return define(QStringLiteral("Empresas"), QStringLiteral("tbEmpresa"), QStringLiteral("idempresa"),

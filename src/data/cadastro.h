@@ -54,9 +54,6 @@ struct DefinicaoCadastro
     // The register window's own dataset: a copy of the data module's (same
     // statement, fields, rules, and the key parameter it last held).
     Dataset *criaDataset(QObject *parent) const;
-    // The record rules of the register, in the order they run (the data
-    // module's list for the dataset; a window adds its own by name).
-    QList<RegraRegistro> regras() const;
 };
 
 DefinicaoCadastro cadastroEmpresas();

@@ -62,7 +62,6 @@ struct ErroBanco
 // Reduces a Qt SQL error to an ErroBanco in the given dialect.
 ErroBanco erroBanco(const QSqlError &e, Dialeto dialeto);
 
-// Everything needed to open one connection.
 // Read and write time-out (seconds) of the program's database connections:
 // a server that stops answering (frozen, not closed) ends the running
 // statement with an error instead of a wait for ever.  Generous: the longest
@@ -71,6 +70,7 @@ ErroBanco erroBanco(const QSqlError &e, Dialeto dialeto);
 constexpr int TempoLeituraEscritaBanco = 300;
 int tempoLeituraEscritaBanco();
 
+// Everything needed to open one connection.
 struct ParametrosConexao
 {
     Dialeto dialeto = Dialeto::MySQL;

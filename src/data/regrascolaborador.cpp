@@ -212,11 +212,6 @@ QList<RegraRegistro> regrasColaborador(TdmDados &dm)
     };
 }
 
-void instalaRegrasColaborador(TdmDados &dm)
-{
-    dm.tbColaborador->defineRegras(regrasColaborador(dm));
-}
-
 MarcaColaboradorNoEscopo::MarcaColaboradorNoEscopo(TdmDados &dm, int marca)
     : m_dm(dm), m_anterior(dm.marcaColaborador)
 {

@@ -23,10 +23,9 @@ bool tbColaboradorBeforeDelete(TdmDados &dm, Dataset &ds);
 // After the row is gone: its fingerprints and roster entries (best effort).
 void tbColaboradorAfterDelete(TdmDados &dm, Dataset &ds);
 
-// The employee rules (and the insert/edit bookkeeping) in the order they run.
+// The employee rules (and the insert/edit bookkeeping) in the order they run;
+// the data module gives them to tbColaborador at creation.
 QList<RegraRegistro> regrasColaborador(TdmDados &dm);
-// Makes them the rules of dm.tbColaborador.
-void instalaRegrasColaborador(TdmDados &dm);
 
 // The employee window sets this while open: the code box takes the focus when
 // the code belongs to another active employee.

@@ -50,11 +50,6 @@ QList<RegraRegistro> regrasEmpresa(TdmDados &dm)
     };
 }
 
-void instalaRegrasEmpresa(TdmDados &dm)
-{
-    dm.tbEmpresa->defineRegras(regrasEmpresa(dm));
-}
-
 MarcaEmpresaNoEscopo::MarcaEmpresaNoEscopo(TdmDados &dm, int marca) : m_dm(dm), m_anterior(dm.marcaEmpresa)
 {
     m_dm.marcaEmpresa = marca;

@@ -2,10 +2,7 @@
 // The company record rules of the data module's tbEmpresa dataset: the save
 // rule (CPF/CNPJ check, then the required fields) and the after-save rule that
 // makes a new company the current record by the key its insert generated.
-//
-// The data module installs them once at creation:
-//     instalaRegrasEmpresa(dm);
-// (idempotent; the employer transfer installs them too before it writes).
+// The data module gives them to tbEmpresa at creation.
 
 #include "data/dataset.h"
 
@@ -31,10 +28,9 @@ bool tbEmpresaBeforePost(TdmDados &dm, Dataset &ds);
 // workstation's row when two insert at once).
 void tbEmpresaAfterPost(TdmDados &dm, Dataset &ds);
 
-// Both rules in the order they run.
+// Both rules in the order they run; the data module gives them to tbEmpresa
+// at creation.
 QList<RegraRegistro> regrasEmpresa(TdmDados &dm);
-// Makes them the rules of dm.tbEmpresa.
-void instalaRegrasEmpresa(TdmDados &dm);
 
 // Switches the CPF/CNPJ check off (company mark 1) for a scope and restores the
 // previous mark however the scope ends.

@@ -90,11 +90,7 @@ FluxoEnviaRecebeEmpresa::FluxoEnviaRecebeEmpresa(const QString &codigocoletor, Q
                        "left join tbcoletor on tbcoletor.idempresa = tbempresa.idempresa and "
                        "tbcoletor.codigocoletor = :pcodigocoletor\n"
                        "order by razaosocial"));
-    TdmDados &dm = dmDados();
-    dm.AdaptaSQLBanco(this);
-    // The company created from the device goes through the company rules.
-    if (dm.tbEmpresa->regras().isEmpty())
-        instalaRegrasEmpresa(dm);
+    dmDados().AdaptaSQLBanco(this);
 }
 
 FluxoEnviaRecebeEmpresa::~FluxoEnviaRecebeEmpresa() = default;

@@ -29,7 +29,6 @@ public:
         // engine after the conversation began.
         connect(this, &MotorREP::legendaAlterada, this, [this](const QString &t) { m_legenda = t; });
         connect(this, &MotorREP::tituloAlterado, this, [this](const QString &t) { m_titulo = t; });
-        connect(this, &MotorREP::situacaoAlterada, this, [this](const QString &t) { m_situacao = t; });
     }
     ~MotorREP() override = default;
 
@@ -72,10 +71,9 @@ public:
     // the pages are stored under, the cache text); `gerado` false otherwise.
     const UltimaColetaAFD &coletaConcluida() const { return m_coletaConcluida; }
 
-    // The last caption, step title and status line the engine showed.
+    // The last caption and step title the engine showed.
     QString legendaAtual() const { return m_legenda; }
     QString tituloAtual() const { return m_titulo; }
-    QString situacaoAtual() const { return m_situacao; }
 
     // The traces of this engine (switches read at creation; sinks may be added).
     RastroREP &rastro() { return m_rastro; }
@@ -97,7 +95,7 @@ protected:
     UltimaColetaAFD m_coletaConcluida;
 
 private:
-    QString m_legenda, m_titulo, m_situacao;
+    QString m_legenda, m_titulo;
 };
 
 inline void MotorREP::defineRetorno(const QString &r)

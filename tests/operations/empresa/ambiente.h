@@ -27,7 +27,6 @@ public:
         m_banco = std::make_unique<BancoTeste>(QStringLiteral("kelvo_emp"));
         if (!criaBancoDoPrograma(*m_banco, &m_dm, erro))
             return false;
-        instalaRegrasEmpresa(*m_dm);
         return true;
     }
 
