@@ -4,6 +4,7 @@
 #include "data/cp1252.h"
 #include "data/dmdados.h"
 #include "data/interacao.h"
+#include "janelas/comum/modal.h"
 
 #include <QColor>
 #include <QComboBox>
@@ -336,14 +337,7 @@ void abrirAnaliseAFD(QWidget *parent, const QString &pastaInicial)
         cadastro = cadastroDoBanco(dmDados().ConexaoBD());
     auto *w = new TfAnalisaAFD(parent, cadastro);
     w->definePastaInicial(pastaInicial);
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    w->setWindowModality(Qt::ApplicationModal);
-    if (parent) {
-        QRect r = w->frameGeometry();
-        r.moveCenter(parent->window()->frameGeometry().center());
-        w->move(r.topLeft());
-    }
-    w->show();
+    mostraModalSobre(w, parent);
 }
 
 } // namespace kelvo

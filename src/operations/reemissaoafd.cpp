@@ -5,6 +5,7 @@
 #include "data/interacao.h"
 #include "data/sistema.h"
 #include "janelas/comum/campodata.h"
+#include "janelas/comum/modal.h"
 #include "operations/coletaafd.h"
 
 #include <QAction>
@@ -267,16 +268,7 @@ QString TFmReemissaoAFD::nomeProposto(const CopiaAFD &copia)
 void abrirReemissaoAFD(QWidget *parent)
 {
     // A main window shown as a modal one-use window.
-    auto *w = new TFmReemissaoAFD(parent);
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    w->setWindowModality(Qt::ApplicationModal);
-    // Placed over the window that opened it, as the dialogs are.
-    if (parent) {
-        QRect r = w->frameGeometry();
-        r.moveCenter(parent->window()->frameGeometry().center());
-        w->move(r.topLeft());
-    }
-    w->show();
+    mostraModalSobre(new TFmReemissaoAFD(parent), parent);
 }
 
 } // namespace kelvo
