@@ -66,12 +66,25 @@ QString dataHora(const QVariant &v)
     return v.isNull() ? QString() : v.toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
 }
 
+// The current row's values by column name; the column names are read once per
+// query, not once per row.
+class Colunas
+{
+public:
+    explicit Colunas(const QSqlQuery &q) : m_q(q), m_r(q.record()) {}
+    QVariant operator()(const char *coluna) const { return m_q.value(m_r.indexOf(QLatin1String(coluna))); }
+
+private:
+    const QSqlQuery &m_q;
+    const QSqlRecord m_r;
+};
+
 // Rows of an executed query, turned into report rows by a function.
 class FonteConsulta : public FonteLinhas
 {
 public:
-    FonteConsulta(QSqlQuery q, std::function<Linha(const QSqlQuery &)> conv)
-        : m_q(std::move(q)), m_conv(std::move(conv))
+    FonteConsulta(QSqlQuery q, std::function<Linha(const Colunas &)> conv)
+        : m_q(std::move(q)), m_colunas(m_q), m_conv(std::move(conv))
     {
     }
     bool proxima(Linha *l) override
@@ -81,13 +94,14 @@ public:
                 erro = m_q.lastError().text();
             return false;
         }
-        *l = m_conv(m_q);
+        *l = m_conv(m_colunas);
         return true;
     }
 
 private:
     QSqlQuery m_q;
-    std::function<Linha(const QSqlQuery &)> m_conv;
+    const Colunas m_colunas;
+    std::function<Linha(const Colunas &)> m_conv;
 };
 
 bool executa(QSqlQuery &q, const QString &sql, const QVariantHash &valores, QString *erro)
@@ -250,11 +264,10 @@ std::unique_ptr<ConstrutorRelatorio> preparaRelatorio(TipoRelatorio tipo, const 
                      {QStringLiteral("Local"), 56}};
         if (!executa(q, QStringLiteral("select * from tbempresa order by idempresa"), {}, erro))
             return nullptr;
-        fonte = std::make_unique<FonteConsulta>(std::move(q), [](const QSqlQuery &q) {
+        fonte = std::make_unique<FonteConsulta>(std::move(q), [](const Colunas &val) {
             Linha l;
-            const QSqlRecord r = q.record();
             for (const char *c : {"razaosocial", "tipopessoafj", "cpfcnpj", "cei", "localtrabalho"})
-                l.celulas << texto(q.value(r.indexOf(QLatin1String(c))));
+                l.celulas << texto(val(c));
             return l;
         });
         break;
@@ -263,11 +276,9 @@ std::unique_ptr<ConstrutorRelatorio> preparaRelatorio(TipoRelatorio tipo, const 
         d.colunas = {{QStringLiteral("Nome"), 120}, {QStringLiteral("Codigo Exportação"), 70}};
         if (!executa(q, QStringLiteral("select * from tbdepto order by iddepto"), {}, erro))
             return nullptr;
-        fonte = std::make_unique<FonteConsulta>(std::move(q), [](const QSqlQuery &q) {
+        fonte = std::make_unique<FonteConsulta>(std::move(q), [](const Colunas &val) {
             Linha l;
-            const QSqlRecord r = q.record();
-            l.celulas << texto(q.value(r.indexOf(QStringLiteral("nomedepto"))))
-                      << texto(q.value(r.indexOf(QStringLiteral("codigoexporta"))));
+            l.celulas << texto(val("nomedepto")) << texto(val("codigoexporta"));
             return l;
         });
         break;
@@ -299,9 +310,7 @@ std::unique_ptr<ConstrutorRelatorio> preparaRelatorio(TipoRelatorio tipo, const 
         sql += QStringLiteral(" order by colab.idempresa, colab.iddepto, colab.nome");
         if (!executa(q, sql, v, erro))
             return nullptr;
-        fonte = std::make_unique<FonteConsulta>(std::move(q), [](const QSqlQuery &q) {
-            const QSqlRecord r = q.record();
-            auto val = [&](const char *c) { return q.value(r.indexOf(QLatin1String(c))); };
+        fonte = std::make_unique<FonteConsulta>(std::move(q), [](const Colunas &val) {
             Linha l;
             l.chaves << texto(val("idempresa")) << texto(val("iddepto"));
             l.cabecalhos << QStringLiteral("Empresa : ") + texto(val("razaosocial"))
@@ -337,9 +346,7 @@ std::unique_ptr<ConstrutorRelatorio> preparaRelatorio(TipoRelatorio tipo, const 
                              {QStringLiteral("PDataFim"), QDateTime(f.ate.addDays(1), QTime(0, 0))}};
         if (!executa(q, sql, v, erro))
             return nullptr;
-        fonte = std::make_unique<FonteConsulta>(std::move(q), [](const QSqlQuery &q) {
-            const QSqlRecord r = q.record();
-            auto val = [&](const char *c) { return q.value(r.indexOf(QLatin1String(c))); };
+        fonte = std::make_unique<FonteConsulta>(std::move(q), [](const Colunas &val) {
             Linha l;
             l.chaves << texto(val("idempresa")) << texto(val("idcoletor"));
             l.cabecalhos << QStringLiteral("Empresa : ") + texto(val("empresa"))
