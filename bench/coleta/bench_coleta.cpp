@@ -22,6 +22,7 @@
 #include "device/gen2/motorrep2.h"
 #include "device/gen2/protocolo2.h"
 #include "gen2/simulador2.h"
+#include "paginasargumento.h"
 #include "simulador1.h"
 #include "testsupport.h"
 
@@ -277,15 +278,7 @@ int main(int argc, char **argv)
         return 2;
     }
     // scripts/bench hands the same arguments to every benchmark: a page count, or nothing.
-    int paginas = 300;
-    if (argc > 1) {
-        bool ok = false;
-        const int n = QString::fromLocal8Bit(argv[1]).toInt(&ok);
-        if (ok && n > 0)
-            paginas = n;
-        else
-            std::fprintf(stderr, "argumento \"%s\" ignorado: páginas = %d\n", argv[1], paginas);
-    }
+    int paginas = paginasDoArgumento(argc, argv, 300);
     // The employer and employee records alone take about seven pages.
     if (paginas < 8) {
         std::fprintf(stderr, "no mínimo 8 páginas\n");

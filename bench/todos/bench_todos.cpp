@@ -9,6 +9,7 @@
 //   bench_todos [PAGES]        (default 30; server from KELVO_TEST_DB)
 
 #include "data/arquivoini.h"
+#include "paginasargumento.h"
 #include "simulador1.h"
 #include "testsupport.h"
 
@@ -76,15 +77,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "KELVO_TEST_DB não definido (scripts/bench inicia um servidor)\n");
         return 1;
     }
-    int paginas = 30;
-    if (argc > 1) {
-        bool ok = false;
-        const int n = QString::fromLocal8Bit(argv[1]).toInt(&ok);
-        if (ok && n > 0)
-            paginas = n;
-        else
-            std::fprintf(stderr, "argumento \"%s\" ignorado: páginas = %d\n", argv[1], paginas);
-    }
+    const int paginas = paginasDoArgumento(argc, argv, 30);
 
     PastaTeste pasta;
     BancoTeste banco(QStringLiteral("kelvo_bench"));
