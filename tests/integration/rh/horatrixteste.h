@@ -3,7 +3,9 @@
 // tools/horatrix (the same the demonstration uses), with companies, employees
 // and schedules that exercise the integration.  Dropped when the object goes.
 
+#include <QByteArray>
 #include <QDate>
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -55,6 +57,27 @@ inline QString desconhecido()
     return QStringLiteral("17000000072");
 } // in no HR database
 } // namespace pis
+
+// One AFD line of a punch: NSR, "3", ddmmyyyy, hhmm, PIS (12).
+QString ponto(int nsr, const QDateTime &quando, const QString &pis12);
+
+// An AFD file of the fixture's company: header, the given records and a
+// trailer counting them (or reporting `tipo3Informado` punches when set).
+struct Afd
+{
+    QString cnpj = cnpjHoratrix1();
+    QString cei = QStringLiteral("000000000000");
+    QString serie = QStringLiteral("00004000000000101");
+    QStringList registros;
+    bool cabecalho = true;
+    bool trailer = true;
+    int tipo3Informado = -1; // -1: the true count
+
+    QByteArray bytes() const;
+};
+
+// Writes `bytes` to the file `nome` and gives back its name.
+QString grava(const QString &nome, const QByteArray &bytes);
 
 class HoratrixTeste
 {

@@ -21,59 +21,6 @@ using namespace kelvo::teste;
 
 namespace {
 
-// One AFD line of a punch: NSR, "3", ddmmyyyy, hhmm, PIS (12).
-QString ponto(int nsr, const QDateTime &quando, const QString &pis12)
-{
-    return QStringLiteral("%1").arg(nsr, 9, 10, QLatin1Char('0')) + QLatin1Char('3') +
-           quando.toString(QStringLiteral("ddMMyyyyHHmm")) + pis12;
-}
-
-struct Afd
-{
-    QString cnpj = cnpjHoratrix1();
-    QString cei = QStringLiteral("000000000000");
-    QString serie = QStringLiteral("00004000000000101");
-    QStringList registros;
-    bool cabecalho = true;
-    bool trailer = true;
-    int tipo3Informado = -1; // -1: the true count
-
-    QByteArray bytes() const
-    {
-        EmpregadorAFD e;
-        e.tipo = QStringLiteral("1");
-        e.cpfcnpj = cnpj;
-        e.cei = cei;
-        e.nome = QStringLiteral("Padaria Pão Dourado Ltda");
-        ContadoresAFD c;
-        for (const QString &l : registros) {
-            const QChar t = l.size() > 9 ? l.at(9) : QChar();
-            c.tipo2 += t == QLatin1Char('2');
-            c.tipo3 += t == QLatin1Char('3');
-            c.tipo4 += t == QLatin1Char('4');
-            c.tipo5 += t == QLatin1Char('5');
-        }
-        QStringList linhas;
-        if (cabecalho)
-            linhas << cabecalhoAFD(e, serie, registros.value(0), registros.value(registros.size() - 1),
-                                   QDateTime(QDate(2026, 12, 1), QTime(10, 0)));
-        linhas << registros;
-        if (tipo3Informado >= 0)
-            c.tipo3 = tipo3Informado;
-        if (trailer)
-            linhas << trailerAFD(c);
-        return linhas.join(QStringLiteral("\r\n")).toLatin1() + "\r\n";
-    }
-};
-
-QString grava(const QString &nome, const QByteArray &bytes)
-{
-    QFile f(nome);
-    f.open(QIODevice::WriteOnly);
-    f.write(bytes);
-    return nome;
-}
-
 QStringList textos(const ImportacaoAFD &imp)
 {
     QStringList r;

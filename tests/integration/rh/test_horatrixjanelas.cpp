@@ -28,32 +28,12 @@ namespace {
 // An AFD of `n` punches of one active HR employee on company 1.
 QByteArray afdDe(int n, const QString &cnpj = cnpjHoratrix1())
 {
-    EmpregadorAFD e;
-    e.tipo = QStringLiteral("1");
-    e.cpfcnpj = cnpj;
-    e.cei = QStringLiteral("000000000000");
-    e.nome = QStringLiteral("Padaria Pão Dourado Ltda");
-    QStringList registros;
+    Afd afd;
+    afd.cnpj = cnpj;
     const QDateTime inicio(QDate(2026, 11, 2), QTime(8, 0));
     for (int i = 1; i <= n; ++i)
-        registros << QStringLiteral("%1").arg(i, 9, 10, QLatin1Char('0')) + QLatin1Char('3') +
-                         inicio.addSecs(60 * i).toString(QStringLiteral("ddMMyyyyHHmm")) + QLatin1Char('0') +
-                         pis::bruno();
-    ContadoresAFD c;
-    c.tipo3 = n;
-    QStringList linhas;
-    linhas << cabecalhoAFD(e, QStringLiteral("00004000000000101"), registros.value(0), registros.value(n - 1),
-                           QDateTime(QDate(2026, 12, 1), QTime(10, 0)))
-           << registros << trailerAFD(c);
-    return linhas.join(QStringLiteral("\r\n")).toLatin1() + "\r\n";
-}
-
-QString grava(const QString &nome, const QByteArray &bytes)
-{
-    QFile f(nome);
-    f.open(QIODevice::WriteOnly);
-    f.write(bytes);
-    return nome;
+        afd.registros << ponto(i, inicio.addSecs(60 * i), QLatin1Char('0') + pis::bruno());
+    return afd.bytes();
 }
 
 } // namespace
