@@ -240,7 +240,7 @@ bool ImportacaoAFD::analisa(const QString &arquivo, const QList<EmpresaHoratrix>
             QString cei = trecho(linha, 26, 37);
             bool achou = false;
             for (const EmpresaHoratrix &e : empresas) {
-                if (IguaisSemZeros(DocumentoSemPontuacao(e.documento), DocumentoSemPontuacao(doc))) {
+                if (IguaisSemZeros(DocumentoNormalizado(e.documento), DocumentoNormalizado(doc))) {
                     achou = true;
                     m_empresa = e;
                     break;

@@ -2,6 +2,7 @@
 
 #include "data/dmdados.h"
 #include "data/sistema.h"
+#include "data/textos.h"
 
 #include <QSqlQuery>
 
@@ -143,23 +144,9 @@ QString sqlListaEmpresasHoratrix(Dialeto d)
     return QStringLiteral("select * from controleempresa ");
 }
 
-QString DocumentoSemPontuacao(const QString &texto)
-{
-    QString r;
-    r.reserve(texto.size());
-    for (const QChar c : texto) {
-        const ushort u = c.unicode();
-        if ((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z'))
-            r += c;
-        else if (u >= 'a' && u <= 'z')
-            r += c.toUpper();
-    }
-    return r;
-}
-
 QString DocumentoComZeros(const QString &texto, int largura)
 {
-    QString r = DocumentoSemPontuacao(texto);
+    QString r = DocumentoNormalizado(texto);
     if (r.size() < largura)
         r.prepend(QString(largura - r.size(), QLatin1Char('0')));
     return r;

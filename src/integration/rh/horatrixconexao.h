@@ -59,6 +59,5 @@ QString sqlListaEmpresasHoratrix(Dialeto d);
 // digits and letters (alphanumeric CNPJ) in upper case, punctuation dropped,
 // "0" added in front until it has `largura` characters (never cut).
 QString DocumentoComZeros(const QString &texto, int largura);
-QString DocumentoSemPontuacao(const QString &texto);
 
 } // namespace kelvo
