@@ -1,7 +1,6 @@
 #include "cli/coletatodos.h"
 
 #include "data/atualizabanco.h"
-#include "data/criabanco.h"
 #include "data/dmdados.h"
 #include "data/sistema.h"
 #include "device/common/afd.h"
@@ -375,12 +374,7 @@ int comandoColetaTodos(const QStringList &argumentos, const OpcoesBanco &banco, 
         erros << e << Qt::endl << usoColetaTodos() << Qt::endl;
         return 2;
     }
-    QString ini;
-    if (!banco.ini.isEmpty()) {
-        ini = QFileInfo(banco.ini).absoluteFilePath();
-        definirPastaPrograma(QFileInfo(ini).absolutePath());
-        abrirArquivoConfig(ini);
-    }
+    preparaConfigBanco(banco);
     releConfiguracaoSerial();
     QString pasta;
     if (!o.pasta.isEmpty()) {
@@ -390,9 +384,6 @@ int comandoColetaTodos(const QStringList &argumentos, const OpcoesBanco &banco, 
             return 1;
         }
     }
-    leConfigBanco();
-    configBanco().usuarioLogin = banco.usuario;
-    configBanco().senhaLogin = banco.senha;
     TdmDados dm;
     // Brought up to date once here, so the children find nothing to upgrade.
     dm.aposConectar = [] { AtualizaBanco(); };
@@ -408,8 +399,9 @@ int comandoColetaTodos(const QStringList &argumentos, const OpcoesBanco &banco, 
     }
 
     QStringList base;
-    if (!ini.isEmpty())
-        base << QStringLiteral("--ini") << ini;
+    // The children read the same settings file, named by its full path.
+    if (!banco.ini.isEmpty())
+        base << QStringLiteral("--ini") << QFileInfo(banco.ini).absoluteFilePath();
     if (!banco.usuario.isEmpty())
         base << QStringLiteral("--user") << banco.usuario << QStringLiteral("--password") << banco.senha;
     ColetaTodos coleta(QCoreApplication::applicationFilePath(), base);
