@@ -1,31 +1,16 @@
 // The fingerprint layer against libfprint's virtual scanner: the test holds the
 // scanner's control socket (FP_VIRTUAL_DEVICE) and plays the finger.
 
+#include "leitoresteste.h"
 #include "platform/leitordigital.h"
 
-#include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace kelvo::plataforma;
 
-namespace {
-
-// One command per connection, as the virtual scanner reads them.  The scanner
-// serves one connection at a time: the next command waits for a sign that this
-// one was taken.
-void comando(const QString &socket, const QByteArray &texto)
-{
-    QLocalSocket s;
-    s.connectToServer(socket);
-    QVERIFY2(s.waitForConnected(5000), qPrintable(s.errorString()));
-    s.write(texto);
-    QVERIFY(s.waitForBytesWritten(5000));
-    s.disconnectFromServer();
-}
-
-} // namespace
+using kelvo::teste::comandoAoLeitorVirtual;
 
 class TestDigital : public QObject
 {
@@ -92,7 +77,7 @@ void TestDigital::capturaEVerifica()
     const int leituras = andamento.first().at(1).toInt();
     QVERIFY(leituras >= 1);
     for (int i = 1; i <= leituras; ++i) {
-        comando(m_socket, "SCAN polegar");
+        comandoAoLeitorVirtual(m_socket, "SCAN polegar");
         QTRY_COMPARE_WITH_TIMEOUT(andamento.last().at(0).toInt(), i, 10000);
     }
     QTRY_COMPARE_WITH_TIMEOUT(capturado.count(), 1, 10000);
@@ -105,7 +90,7 @@ void TestDigital::capturaEVerifica()
 
     QSignalSpy verificado(&leitor, &LeitorDigital::verificacaoConcluida);
     QVERIFY(leitor.verifica(modelo));
-    comando(m_socket, "SCAN " + dedoNaVerificacao);
+    comandoAoLeitorVirtual(m_socket, "SCAN " + dedoNaVerificacao);
     QVERIFY(verificado.wait(10000));
     QCOMPARE(verificado.first().at(0).toBool(), confere);
     QCOMPARE(verificado.first().at(1).toString(), QString());
@@ -137,9 +122,9 @@ void TestDigital::desconectadoDuranteACaptura()
     QSignalSpy capturado(&leitor, &LeitorDigital::capturaConcluida);
     QVERIFY(leitor.captura());
     QVERIFY(pronto.wait(10000));
-    comando(m_socket, "SCAN polegar");
+    comandoAoLeitorVirtual(m_socket, "SCAN polegar");
     QTRY_COMPARE_WITH_TIMEOUT(andamento.last().at(0).toInt(), 1, 10000);
-    comando(m_socket, "UNPLUG");
+    comandoAoLeitorVirtual(m_socket, "UNPLUG");
     QVERIFY(capturado.wait(10000));
     QCOMPARE(capturado.first().at(0).toBool(), false);
     QCOMPARE(capturado.first().at(2).toString(),

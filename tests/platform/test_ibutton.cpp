@@ -1,6 +1,7 @@
 // The iButton library over a 1-Wire device tree built in a test folder, laid
 // out as the kernel's w1 driver lays out /sys/bus/w1/devices.
 
+#include "leitoresteste.h"
 #include "platform/ibutton.h"
 
 #include <QDir>
@@ -10,15 +11,9 @@
 
 using namespace kelvo::plataforma;
 
-namespace {
+using kelvo::teste::escreveArquivo;
 
-void escreve(const QString &caminho, const QByteArray &conteudo)
-{
-    QDir().mkpath(QFileInfo(caminho).path());
-    QFile f(caminho);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(conteudo);
-}
+namespace {
 
 QByteArray hex(const char *texto)
 {
@@ -90,8 +85,8 @@ void TestIButton::buscaPercorreALinhaERecomeca()
 {
     QTemporaryDir raiz;
     definirPastaW1(raiz.path());
-    escreve(raiz.filePath("w1_bus_master1/w1_master_slaves"),
-            "81-000000aabbcc\n01-0000012ab3cd\nlixo\n01-0000012ab3cd\n");
+    escreveArquivo(raiz.filePath("w1_bus_master1/w1_master_slaves"),
+                   "81-000000aabbcc\n01-0000012ab3cd\nlixo\n01-0000012ab3cd\n");
 
     EstadoIButton estado;
     const long s = TMExtendedStartSession(1, 1);
@@ -129,8 +124,8 @@ void TestIButton::portaEscolheOMestreEmOrdem()
 {
     QTemporaryDir raiz;
     definirPastaW1(raiz.path());
-    escreve(raiz.filePath("w1_bus_master10/w1_master_slaves"), "01-00000000000a\n");
-    escreve(raiz.filePath("w1_bus_master2/w1_master_slaves"), "01-000000000002\n");
+    escreveArquivo(raiz.filePath("w1_bus_master10/w1_master_slaves"), "01-00000000000a\n");
+    escreveArquivo(raiz.filePath("w1_bus_master2/w1_master_slaves"), "01-000000000002\n");
     // Slave folders beside the masters are not masters.
     QDir(raiz.path()).mkpath("01-000000000002");
     for (const auto &[porta, serie] : {std::pair{1, 2}, std::pair{2, 10}}) {
@@ -171,15 +166,16 @@ void TestIButton::arvoreDefeituosa()
     if (caso == "ausente")
         pasta += "/nada";
     else if (caso == "lixo") {
-        escreve(raiz.filePath("w1_bus_masterX/w1_master_slaves"), "01-000000000001\n");
-        escreve(raiz.filePath("w1_bus_master-1/w1_master_slaves"), "01-000000000001\n");
-        escreve(raiz.filePath("\xff\xfe"), "x");
+        escreveArquivo(raiz.filePath("w1_bus_masterX/w1_master_slaves"), "01-000000000001\n");
+        escreveArquivo(raiz.filePath("w1_bus_master-1/w1_master_slaves"), "01-000000000001\n");
+        escreveArquivo(raiz.filePath("\xff\xfe"), "x");
     } else if (caso == "semlista")
         QDir(raiz.path()).mkpath("w1_bus_master1");
     else if (caso == "listapasta")
         QDir(raiz.path()).mkpath("w1_bus_master1/w1_master_slaves");
     else if (caso == "binaria")
-        escreve(raiz.filePath("w1_bus_master1/w1_master_slaves"), QByteArray(100000, '\xff') + "\n\0\0-\n");
+        escreveArquivo(raiz.filePath("w1_bus_master1/w1_master_slaves"),
+                       QByteArray(100000, '\xff') + "\n\0\0-\n");
     definirPastaW1(pasta);
 
     EstadoIButton estado;

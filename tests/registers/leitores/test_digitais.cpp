@@ -5,6 +5,7 @@
 #include "data/dmdados.h"
 #include "data/interacao.h"
 #include "data/sistema.h"
+#include "leitoresteste.h"
 #include "registers/leitores/digitais.h"
 #include "registers/leitores/leitorescolaborador.h"
 #include "registers/leitores/tfleitorserial.h"
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
-#include <QLocalSocket>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -31,19 +31,7 @@
 
 using namespace kelvo;
 
-namespace {
-
-void comando(const QString &socket, const QByteArray &texto)
-{
-    QLocalSocket s;
-    s.connectToServer(socket);
-    QVERIFY2(s.waitForConnected(5000), qPrintable(s.errorString()));
-    s.write(texto);
-    QVERIFY(s.waitForBytesWritten(5000));
-    s.disconnectFromServer();
-}
-
-} // namespace
+using teste::comandoAoLeitorVirtual;
 
 class TestDigitais : public QObject
 {
@@ -168,11 +156,11 @@ void TestDigitais::adicionaNoPrimeiroDedoLivre()
     const QString socket = m_tmp->filePath("leitor");
     const int leituras = andamento.first().at(1).toInt();
     for (int i = 1; i <= leituras; ++i) {
-        comando(socket, "SCAN polegar");
+        comandoAoLeitorVirtual(socket, "SCAN polegar");
         QTRY_COMPARE_WITH_TIMEOUT(andamento.last().at(0).toInt(), i, 10000);
     }
     QTRY_COMPARE_WITH_TIMEOUT(janela->windowTitle(), QStringLiteral("Verificando..."), 10000);
-    comando(socket, "SCAN polegar");
+    comandoAoLeitorVirtual(socket, "SCAN polegar");
     QTRY_VERIFY_WITH_TIMEOUT(janela->btSalvar->isEnabled(), 10000);
     const QByteArray modelo = janela->modelo();
     janela->btSalvar->click();
@@ -247,7 +235,7 @@ void TestDigitais::capturaInterrompidaNaoMudaNada()
     QSignalSpy pronto(&janela->leitor(), &plataforma::LeitorDigital::aguardandoDedo);
     janela->btCapturar->click();
     QVERIFY(pronto.wait(10000));
-    comando(m_tmp->filePath("leitor"), "UNPLUG");
+    comandoAoLeitorVirtual(m_tmp->filePath("leitor"), "UNPLUG");
     QTRY_COMPARE_WITH_TIMEOUT(m_interacao.textos(),
                               QStringList{"O leitor de digitais foi desconectado durante a leitura."}, 10000);
     janela->btCancelar->click();

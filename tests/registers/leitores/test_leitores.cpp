@@ -3,6 +3,7 @@
 
 #include "data/interacao.h"
 #include "data/sistema.h"
+#include "leitoresteste.h"
 #include "registers/leitores/tfleitorserial.h"
 #include "registers/leitores/tfleributton.h"
 #include "registers/leitores/tfmcadastradig.h"
@@ -10,7 +11,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLocalSocket>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -22,15 +22,10 @@
 
 using namespace kelvo;
 
-namespace {
+using teste::comandoAoLeitorVirtual;
+using teste::escreveArquivo;
 
-void escreve(const QString &caminho, const QByteArray &conteudo)
-{
-    QDir().mkpath(QFileInfo(caminho).path());
-    QFile f(caminho);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(conteudo);
-}
+namespace {
 
 // The reader's end of a pseudo-terminal.
 struct Pty
@@ -65,16 +60,6 @@ struct Pty
         return true;
     }
 };
-
-void comando(const QString &socket, const QByteArray &texto)
-{
-    QLocalSocket s;
-    s.connectToServer(socket);
-    QVERIFY2(s.waitForConnected(5000), qPrintable(s.errorString()));
-    s.write(texto);
-    QVERIFY(s.waitForBytesWritten(5000));
-    s.disconnectFromServer();
-}
 
 } // namespace
 
@@ -162,7 +147,7 @@ void TestLeitores::codigoDoIdentificador()
 void TestLeitores::ibuttonLidoSemOAdaptador81()
 {
     // The USB adapter's own family-81 chip sits on the line beside the iButton.
-    escreve(m_tmp->filePath("w1_bus_master1/w1_master_slaves"), "81-000000aabbcc\n01-0000012ab3cd\n");
+    escreveArquivo(m_tmp->filePath("w1_bus_master1/w1_master_slaves"), "81-000000aabbcc\n01-0000012ab3cd\n");
     plataforma::definirPastaW1(m_tmp->path());
     TfLerIbutton janela;
     janela.inicioCodigo = 7;
@@ -179,7 +164,7 @@ void TestLeitores::ibuttonLidoSemOAdaptador81()
     QCOMPARE(janela.identificador(), QStringLiteral("0000012AB3CD"));
     QCOMPARE(janela.situacao(), QString());
     // A later iButton replaces the reading.
-    escreve(m_tmp->filePath("w1_bus_master1/w1_master_slaves"), "81-000000aabbcc\n01-0000019f00e1\n");
+    escreveArquivo(m_tmp->filePath("w1_bus_master1/w1_master_slaves"), "81-000000aabbcc\n01-0000019f00e1\n");
     QTRY_COMPARE_WITH_TIMEOUT(janela.codigo(), QStringLiteral("9F00E1"), 5000);
     janela.findChild<QPushButton *>("btOk")->click();
     QCOMPARE(janela.result(), int(QDialog::Accepted));
@@ -208,9 +193,9 @@ void TestLeitores::ibuttonSemAdaptador()
     if (caso == "ilegivel")
         QDir(m_tmp->path()).mkpath("w1_bus_master1/w1_master_slaves");
     else if (caso == "lixo")
-        escreve(m_tmp->filePath("w1_bus_master1/w1_master_slaves"), "xx-zz\n\xff\xfe\n01-12\n");
+        escreveArquivo(m_tmp->filePath("w1_bus_master1/w1_master_slaves"), "xx-zz\n\xff\xfe\n01-12\n");
     else if (caso == "so81")
-        escreve(m_tmp->filePath("w1_bus_master1/w1_master_slaves"), "81-000000aabbcc\n");
+        escreveArquivo(m_tmp->filePath("w1_bus_master1/w1_master_slaves"), "81-000000aabbcc\n");
     plataforma::definirPastaW1(m_tmp->path());
     TfLerIbutton janela;
     janela.show();
@@ -338,11 +323,11 @@ void TestLeitores::capturaVerificada()
     QVERIFY(pronto.wait(10000));
     const int leituras = andamento.first().at(1).toInt();
     for (int i = 1; i <= leituras; ++i) {
-        comando(socket, "SCAN polegar");
+        comandoAoLeitorVirtual(socket, "SCAN polegar");
         QTRY_COMPARE_WITH_TIMEOUT(andamento.last().at(0).toInt(), i, 10000);
     }
     QTRY_COMPARE_WITH_TIMEOUT(janela.windowTitle(), QStringLiteral("Verificando..."), 10000);
-    comando(socket, "SCAN " + dedoNaVerificacao);
+    comandoAoLeitorVirtual(socket, "SCAN " + dedoNaVerificacao);
     if (salva) {
         QTRY_COMPARE_WITH_TIMEOUT(janela.windowTitle(), QStringLiteral("Digital capturada"), 10000);
         QVERIFY(janela.btSalvar->isEnabled());
@@ -372,7 +357,7 @@ void TestLeitores::leitorDesconectadoNaCaptura()
     QSignalSpy pronto(&janela.leitor(), &plataforma::LeitorDigital::aguardandoDedo);
     janela.btCapturar->click();
     QVERIFY(pronto.wait(10000));
-    comando(socket, "UNPLUG");
+    comandoAoLeitorVirtual(socket, "UNPLUG");
     QTRY_COMPARE_WITH_TIMEOUT(m_interacao.mensagens.size(), 1, 10000);
     QCOMPARE(m_interacao.ultima(),
              QStringLiteral("O leitor de digitais foi desconectado durante a leitura."));
