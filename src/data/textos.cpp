@@ -11,6 +11,13 @@ int valorDigito(QChar c)
     return c.unicode() - '0';
 }
 
+// A character of an alphanumeric CNPJ.
+bool digitoOuMaiuscula(QChar c)
+{
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+}
+
 bool soDigitos(const QString &s)
 {
     for (QChar c : s) {
@@ -61,8 +68,7 @@ QString DigitosCNPJ(const QString &base12)
     // Since 2026 the base may hold upper-case letters, each worth its code
     // minus that of "0" (A = 17), under the same weights.
     for (QChar c : base12) {
-        if (!(c >= QLatin1Char('0') && c <= QLatin1Char('9')) &&
-            !(c >= QLatin1Char('A') && c <= QLatin1Char('Z')))
+        if (!digitoOuMaiuscula(c))
             return QString();
     }
     return doisDigitos(base12, 9);
@@ -95,8 +101,7 @@ QString DocumentoNormalizado(const QString &texto)
     r.reserve(texto.size());
     for (QChar c : texto) {
         const QChar m = c.toUpper();
-        if ((m >= QLatin1Char('0') && m <= QLatin1Char('9')) ||
-            (m >= QLatin1Char('A') && m <= QLatin1Char('Z')))
+        if (digitoOuMaiuscula(m))
             r.append(m);
     }
     return r;
