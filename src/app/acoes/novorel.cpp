@@ -239,7 +239,7 @@ void TfmNovoRel::avancar()
         }
         mostraPagina(PaginaNome);
         break;
-    } break;
+    }
     case PaginaSerial:
         if (m_portas->count() == 0) {
             avisa(QStringLiteral("Nenhuma porta serial foi encontrada neste computador."));
