@@ -257,7 +257,7 @@ void TfEnviaRecebeDigital::preencheEquipamento()
 {
     if (m_fluxo->emAndamento())
         return;
-    if (!executa(m_fluxo->listar(m_coletor)))
+    if (!executa(nullptr, {}, [this] { return m_fluxo->listar(m_coletor); }))
         return;
     if (!m_fluxo->falha().isEmpty()) {
         informa(m_fluxo->falha());
@@ -279,15 +279,30 @@ void TfEnviaRecebeDigital::preencheEquipamento()
                                    QString::number(m_entradasEquipamento));
 }
 
-bool TfEnviaRecebeDigital::executa(bool iniciou)
+bool TfEnviaRecebeDigital::executa(QTreeWidget *lista, const QList<int> &linhas,
+                                   const std::function<bool()> &inicia)
 {
-    if (!iniciou) {
-        if (!m_fluxo->falha().isEmpty())
-            avisa(m_fluxo->falha());
-        return false;
+    // Set before the start: the flow reports its first statuses before it returns.
+    m_listaDoFluxo = lista;
+    m_linhasDoFluxo = linhas;
+    const bool iniciou = inicia();
+    if (iniciou)
+        mostraConversa(*m_fluxo, this);
+    m_listaDoFluxo = nullptr;
+    if (!iniciou && !m_fluxo->falha().isEmpty())
+        avisa(m_fluxo->falha());
+    return iniciou;
+}
+
+QList<ItemDigital> TfEnviaRecebeDigital::itensDoEquipamento(const QList<int> &linhas) const
+{
+    QList<ItemDigital> itens;
+    for (int i : linhas) {
+        ItemDigital d;
+        d.chave = lvDigitaisEquipamento->topLevelItem(i)->data(0, PapelChave).toString();
+        itens << d;
     }
-    mostraConversa(*m_fluxo, this);
-    return true;
+    return itens;
 }
 
 QList<int> TfEnviaRecebeDigital::marcadas(QTreeWidget *lista) const
@@ -320,11 +335,7 @@ void TfEnviaRecebeDigital::Enviar()
     }
     ProgressBar1->setMaximum(int(linhas.size()));
     ProgressBar1->setValue(0);
-    m_listaDoFluxo = lvDigitaisBanco;
-    m_linhasDoFluxo = linhas;
-    const bool ok = executa(m_fluxo->enviar(m_coletor, itens));
-    m_listaDoFluxo = nullptr;
-    if (!ok)
+    if (!executa(lvDigitaisBanco, linhas, [&] { return m_fluxo->enviar(m_coletor, itens); }))
         return;
     if (!m_fluxo->falha().isEmpty()) {
         avisa(m_fluxo->falha());
@@ -348,17 +359,8 @@ void TfEnviaRecebeDigital::Receber()
     if (!pergunta(QStringLiteral("As digitais existentes poderão ser sobrescritas. Deseja continuar?")))
         return;
     limpaSituacaoEquipamento();
-    QList<ItemDigital> itens;
-    for (int i : linhas) {
-        ItemDigital d;
-        d.chave = lvDigitaisEquipamento->topLevelItem(i)->data(0, PapelChave).toString();
-        itens << d;
-    }
-    m_listaDoFluxo = lvDigitaisEquipamento;
-    m_linhasDoFluxo = linhas;
-    const bool ok = executa(m_fluxo->receber(m_coletor, itens));
-    m_listaDoFluxo = nullptr;
-    if (!ok)
+    if (!executa(lvDigitaisEquipamento, linhas,
+                 [&] { return m_fluxo->receber(m_coletor, itensDoEquipamento(linhas)); }))
         return;
     const QString falha = m_fluxo->falha();
     if (!falha.isEmpty())
@@ -379,19 +381,10 @@ void TfEnviaRecebeDigital::Excluir()
     if (!perguntaPadraoNao(QStringLiteral("Deseja excluir as digitais selecionadas?")))
         return;
     limpaSituacaoEquipamento();
-    QList<ItemDigital> itens;
-    for (int i : linhas) {
-        ItemDigital d;
-        d.chave = lvDigitaisEquipamento->topLevelItem(i)->data(0, PapelChave).toString();
-        itens << d;
-    }
     ProgressBar1->setMaximum(int(linhas.size()));
     ProgressBar1->setValue(0);
-    m_listaDoFluxo = lvDigitaisEquipamento;
-    m_linhasDoFluxo = linhas;
-    const bool ok = executa(m_fluxo->excluir(m_coletor, itens));
-    m_listaDoFluxo = nullptr;
-    if (!ok)
+    if (!executa(lvDigitaisEquipamento, linhas,
+                 [&] { return m_fluxo->excluir(m_coletor, itensDoEquipamento(linhas)); }))
         return;
     if (!m_fluxo->falha().isEmpty()) {
         avisa(m_fluxo->falha());

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QTimer>
+#include <functional>
 
 class QAction;
 class QLabel;
@@ -70,8 +71,12 @@ private:
     void pesquisa(QTreeWidget *lista, QLineEdit *campo);
     void menuContexto(QTreeWidget *lista, const QPoint &pos, bool equipamento);
     QList<int> marcadas(QTreeWidget *lista) const;
-    bool executa(bool iniciou);
-    void mostraItens(QTreeWidget *lista, const QList<int> &linhas);
+    // Starts a run with `inicia` and shows the device conversation while it
+    // goes on; the flow's statuses land on `linhas` of `lista` (none when
+    // null).  False when it did not start (the reason, if any, said).
+    bool executa(QTreeWidget *lista, const QList<int> &linhas, const std::function<bool()> &inicia);
+    // The device keys of `linhas` of the device list.
+    QList<ItemDigital> itensDoEquipamento(const QList<int> &linhas) const;
     void defineLinha(QTreeWidgetItem *item, IconeDigital icone, const QString &situacao);
     void limpaSituacaoEquipamento();
     // The closing word of a run: how many rows went, and where to look when not all did.
