@@ -50,4 +50,23 @@ inline Tentativa tentaFechar(const QString &momento, const MotorREP *motor)
     return t;
 }
 
+// The three attempts of a run (during the status, between the status and the
+// operation, during the operation): each found the exchange window open over
+// the running flow and left it open; the engine was in a conversation except
+// in the pause between the two.  The caller returns when the test failed.
+inline void confereTresTentativas(const QList<Tentativa> &tentativas)
+{
+    const QList<bool> motorEmConversa{true, false, true};
+    for (int i = 0; i < tentativas.size(); ++i) {
+        const Tentativa &t = tentativas.at(i);
+        const QByteArray quando = t.momento.toUtf8();
+        QVERIFY2(t.janelaAberta, quando.constData());
+        QVERIFY2(t.fluxoEmAndamento, quando.constData());
+        QVERIFY2(t.motorEmConversa == motorEmConversa.at(i), quando.constData());
+        QVERIFY2(t.visivelAposEsc, quando.constData());
+        QVERIFY2(t.visivelAposFechar, quando.constData());
+    }
+    QCOMPARE(tentativas.size(), 3);
+}
+
 } // namespace kelvo::teste

@@ -176,17 +176,9 @@ void TesteColetaEsc::fecharRecusadoDuranteColeta()
 
     // Every attempt was refused while the collection ran (a window that
     // closed would have ended the action before the later attempts).
-    const QList<bool> motorEmConversa{true, false, true};
-    for (int i = 0; i < tentativas.size(); ++i) {
-        const Tentativa &t = tentativas.at(i);
-        const QByteArray quando = t.momento.toUtf8();
-        QVERIFY2(t.janelaAberta, quando.constData());
-        QVERIFY2(t.fluxoEmAndamento, quando.constData());
-        QVERIFY2(t.motorEmConversa == motorEmConversa.at(i), quando.constData());
-        QVERIFY2(t.visivelAposEsc, quando.constData());
-        QVERIFY2(t.visivelAposFechar, quando.constData());
-    }
-    QCOMPARE(tentativas.size(), 3);
+    confereTresTentativas(tentativas);
+    if (QTest::currentTestFailed())
+        return;
     // It closed itself before the closing message.
     QVERIFY(!janelaComunicacaoAberta());
 

@@ -718,17 +718,9 @@ void TestEnviaRecebeEmpresa::fecharRecusadoDuranteTransferencia()
     else
         w.actReceber->trigger();
 
-    const QList<bool> motorEmConversa{true, false, true};
-    for (int i = 0; i < tentativas.size(); ++i) {
-        const Tentativa &t = tentativas.at(i);
-        const QByteArray quando = t.momento.toUtf8();
-        QVERIFY2(t.janelaAberta, quando.constData());
-        QVERIFY2(t.fluxoEmAndamento, quando.constData());
-        QVERIFY2(t.motorEmConversa == motorEmConversa.at(i), quando.constData());
-        QVERIFY2(t.visivelAposEsc, quando.constData());
-        QVERIFY2(t.visivelAposFechar, quando.constData());
-    }
-    QCOMPARE(tentativas.size(), 3);
+    confereTresTentativas(tentativas);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(w.isVisible()); // Esc went to the exchange window, not past it
     const FluxoEnviaRecebeEmpresa::Resultado &r = w.fluxo().resultado();
     QVERIFY2(r.sucesso, qPrintable(m_g.textos().join(" / ")));
