@@ -1,5 +1,6 @@
 #include "operations/digitaisbanco.h"
 
+#include "data/textos.h"
 #include "device/gen1/templates1.h"
 
 #include <QHash>
@@ -48,12 +49,9 @@ void bindFormas(QSqlQuery &q, const QStringList &formas)
 QString chaveDaProximidade(const QString &proximidade)
 {
     const QString p = proximidade.trimmed();
-    if (p.isEmpty() || p.size() > 8)
+    if (p.isEmpty() || p.size() > 8 || ExtraiNumeros(p) != p)
         return QString();
-    for (const QChar c : p)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return QString();
-    return p.rightJustified(8, QLatin1Char('0'));
+    return NumeroComZeros(p, 8);
 }
 
 bool digitaisDoColetor(QSqlDatabase db, const QString &codigocoletor, QList<DigitalBanco> *saida,
