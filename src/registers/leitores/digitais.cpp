@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QSet>
 #include <QVBoxLayout>
 
 namespace kelvo {
@@ -50,12 +51,13 @@ QList<int> dedosDoColaborador(int idcolaborador, QString *erro)
 
 int dedoLivre(const QList<int> &dedos)
 {
-    int i = 0;
-    for (int candidato = 1; candidato <= 10; ++candidato) {
-        if (i >= dedos.size() || dedos.at(i) != candidato)
+    // By membership, not by walking the rows: a stored finger 0 or a finger
+    // listed twice must not make a taken finger look free (its template
+    // would be overwritten).
+    const QSet<int> usados(dedos.cbegin(), dedos.cend());
+    for (int candidato = 1; candidato <= 10; ++candidato)
+        if (!usados.contains(candidato))
             return candidato;
-        ++i;
-    }
     return 0;
 }
 

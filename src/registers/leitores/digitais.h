@@ -19,8 +19,8 @@ class TfmCadastraDig;
 
 // The stored fingers of an employee, in finger order.
 QList<int> dedosDoColaborador(int idcolaborador, QString *erro = nullptr);
-// The lowest finger from 1 to 10 not in `dedos` (sorted), walking the rows; 0
-// when all ten are taken.
+// The lowest finger from 1 to 10 not in `dedos` (in any order, other values
+// ignored); 0 when all ten are taken.
 int dedoLivre(const QList<int> &dedos);
 // Writes (or replaces) the template of one finger; false with the database error.
 bool gravaDigital(int idcolaborador, int dedo, const QByteArray &modelo, QString *erro);

@@ -130,6 +130,10 @@ void TestDigitais::dedoLivre_data()
     QTest::newRow("2 3") << QList<int>{2, 3} << 1;
     QTest::newRow("1 a 9") << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9} << 10;
     QTest::newRow("todos") << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10} << 0;
+    // Odd rows must never make a taken finger look free.
+    QTest::newRow("dedo 0 gravado") << QList<int>{0, 1, 2} << 3;
+    QTest::newRow("dedo repetido") << QList<int>{1, 1, 2} << 3;
+    QTest::newRow("fora de ordem") << QList<int>{2, 1} << 3;
 }
 
 void TestDigitais::dedoLivre()
